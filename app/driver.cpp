@@ -1,0 +1,44 @@
+#include "app/driver.h"
+
+#include <ctime>
+
+#include "app/console.h"
+#include "app/settings.h"
+#include "evaluation/evaluate.h"
+#include "netlist/lexer.h"
+#include "netlist/reader.h"
+
+namespace app {
+
+std::uint32_t trace_bitmap = 0;
+int netlist_number = 0;
+
+bool rational_output() { return settings.rational_form && traced(trace_bit::rational); }
+
+namespace {
+long milliseconds_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1000000L;
+}
+}  // namespace
+
+int run_program() {
+  long start = milliseconds_now();
+  console::print("{program file name %s}\n", settings.program_name);
+  netlist_number = 0;
+  while (netlist::read_netlist() == 0) evaluation::evaluate_functions();
+  long elapsed = milliseconds_now() - start;
+  console::print("{elapsed time: %d/%d sec.}\n", static_cast<int>(elapsed), 1000);
+  console::flush();
+  return 0;
+}
+
+void reset_process_state() {
+  trace_bitmap = 0;
+  netlist_number = 0;
+  netlist::reset_lexer();
+  evaluation::reset_evaluation_state();
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+// Every capacity of the program, named once. Tables are indexed from 1
+// unless a comment says otherwise, so a table of capacity N has N + 1 slots
+// where index 0 is unused.
+#pragma once
+
+namespace limits {
+
+// Branch names: slots 0..103, 12 characters and a NUL each.
+inline constexpr int name_slots = 104;
+inline constexpr int name_length = 12;
+inline constexpr int name_width = name_length + 1;
+
+// Nodes: typed labels occupy at most 35 internal nodes, generated nodes
+// raise the count to 43 and the extra node may follow as 44.
+inline constexpr int max_label = 999;
+inline constexpr int typed_node_limit = 35;      // map_node_label refuses from here
+inline constexpr int generated_node_limit = 43;  // new_generated_node refuses from here
+inline constexpr int max_nodes = 44;             // highest node number that can exist
+inline constexpr int node_slots = max_nodes + 1; // index 0 unused
+
+// Edge rows of the circuit tables.
+inline constexpr int passive_rows = 67;
+inline constexpr int passive_slots = passive_rows + 1;
+inline constexpr int active_rows = 35;
+inline constexpr int active_slots = active_rows + 1;
+
+// What the statement reader lets through after each statement.
+inline constexpr int passive_edge_limit = 60;  // rejected at 60 rows or more
+inline constexpr int active_edge_limit = 30;   // rejected at 30 rows or more
+inline constexpr int node_limit = 35;          // rejected at 35 nodes or more
+
+// Figures printed by the resource report and the help.
+inline constexpr int report_name_limit = 90;
+inline constexpr int report_node_limit = 35;
+inline constexpr int report_passive_limit = 60;
+inline constexpr int report_active_limit = 30;
+
+// Edge list of one topological function: edges 1..103.
+inline constexpr int max_edges = 103;
+inline constexpr int edge_slots = max_edges + 1;
+
+// Saved alternatives of the tree search: one per contracted edge of a forest.
+inline constexpr int saved_state_slots = max_nodes;
+
+// Term stores.
+inline constexpr int symbols = 104;              // exponent counters per term
+inline constexpr int powers = 43;                // powers of s 0..42
+inline constexpr int term_row_width = symbols + 2;
+inline constexpr int initial_termlist_rows = 4472;
+inline constexpr int initial_poly_rows = 104;
+inline constexpr int store_slots = 10;
+inline constexpr int topofun_count = 8;
+
+// Parameter functions.
+inline constexpr int parameter_count = 32;
+
+// Token buffer of the statement reader (127 characters and a NUL).
+inline constexpr int token_capacity = 128;
+
+// Stack of the normalizing-network walk.
+inline constexpr int walk_stack_limit = 416;
+
+static_assert(limits::max_nodes == limits::generated_node_limit + 1);
+static_assert(limits::term_row_width == 106);
+
+}  // namespace limits

@@ -1,0 +1,37 @@
+// Printing one parameter function from two evaluated topological functions:
+// the working copies, the unit correction, the cancellation of common
+// factors, numeric evaluation and the polynomial listing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "app/limits.h"
+#include "trees/term_store.h"
+
+namespace output {
+
+// The cancellation list, reset by combineinit for every function.
+extern std::array<std::int32_t, limits::symbols> cancel_exponents;  // smallest exponent per symbol
+extern std::int32_t cancel_sign;   // +1 when some nonzero coefficient is positive, else -1
+extern std::int32_t cancel_gcd;    // gcd of the absolute nonzero coefficients, 0 = none
+extern std::int32_t lowest_power;  // lowest power of s holding a nonzero coefficient
+
+// Result assembly. print_tree_buf returns 0 on success, 1 on failure.
+int print_tree_buf(int sign, int num_topofun, int den_topofun);
+int copy_term_store(int sign, int destination_slot, int source_topofun);
+void combineinit();
+
+// Fixup: 0 on success, 1 when growing a poly block failed.
+int fixup();
+void eval_branchtag(trees::term_store& store);
+int correctunits(trees::term_store& store);
+
+// Cancellation and numeric evaluation.
+void makecancellationlist(trees::term_store& store);
+void evaluateliterals(trees::term_store& store);
+
+// Polynomial body of one working store.
+void print_poly(const trees::term_store& store);
+
+}  // namespace output

@@ -1,0 +1,72 @@
+// Term stores: one topological function as a polynomial in s whose
+// coefficients are sums of symbol products. Every accepted common tree is a
+// signed term; equal symbol products are merged as they arrive, and each
+// power of s keeps its terms in a sorted index column.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/limits.h"
+
+namespace trees {
+
+// A term row: 106 signed 32-bit integers.
+struct term_row {
+  std::int32_t exponents[limits::symbols];  // exponent per symbol index (dbranchmap)
+  std::int32_t coefficient;                 // sum of the signs of the trees of this product
+  std::int32_t mark;                        // processed mark of the unit correction
+};
+static_assert(sizeof(term_row) == limits::term_row_width * sizeof(std::int32_t));
+
+// An index row of poly: one entry per power of s.
+using index_row = std::array<std::int32_t, limits::powers>;
+
+struct term_store {
+  term_row* termlist = nullptr;  // owned block of termlist_size term rows
+  double* termvalue = nullptr;   // owned block of termlist_size printed values
+  index_row* poly = nullptr;     // owned block of poly_size index rows: poly[k][p]
+  std::array<std::int32_t, limits::powers> power_count{};  // terms per power of s
+  std::int32_t termlist_size = 0;  // rows of termlist and of termvalue
+  std::int32_t poly_size = 0;      // rows of poly
+  std::int32_t term_count = 0;     // term rows in use
+};
+
+// Slots 0..7 belong to the topological functions, 8 and 9 are the working
+// copies of the function being printed.
+inline constexpr int numerator_slot = 8;
+inline constexpr int denominator_slot = 9;
+extern std::array<term_store, limits::store_slots> term_stores;
+extern std::array<int, limits::topofun_count> topofun_evaluated;  // slot holds this phase's evaluation
+
+inline term_store& numerator_store() { return term_stores[numerator_slot]; }
+inline term_store& denominator_store() { return term_stores[denominator_slot]; }
+
+// Obtains and clears the three blocks at their initial sizes. Returns 0, or 1
+// (with a message, nothing held) when a block cannot be obtained.
+int alloc_term_store(term_store& store);
+
+// Releases termlist, poly and termvalue (in that order); null blocks are skipped.
+void free_term_store(term_store& store);
+
+// Adds one term (power 0..42, symbol_edges are edge numbers of the current
+// edge list). 0 = stored, merged or skipped; 1 = growing the store failed.
+int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store);
+
+// Grows poly when a column has filled it, as insert_term and the unit
+// correction both do: the "resizing poly" message under bit 64, resize_rows in
+// its one-block form, and every new index row cleared. 0 on success, 1 on
+// failure (poly_size unchanged, the store still names a valid block).
+int grow_poly(term_store& store);
+
+// The specified growth of one block, or of two blocks sharing a row count
+// (block2 null and width2 0 for one block): candidates 2*size, then
+// (size + n) / 2 while above size. Updates size and the block pointers in
+// place; 0 on success, 1 on failure. Prints the growth messages of the version.
+int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** block2, std::size_t width2);
+
+// Back to the program-start state (all slots empty); for tests and the fuzzer.
+void reset_term_stores();
+
+}  // namespace trees

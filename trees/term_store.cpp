@@ -1,12 +1,249 @@
 #include "trees/term_store.h"
-// STUB: to be written.
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "app/memory.h"
+#include "app/settings.h"
+#include "evaluation/edge_list.h"
+#include "evaluation/evaluate.h"
+
 namespace trees {
+
 std::array<term_store, limits::store_slots> term_stores{};
 std::array<int, limits::topofun_count> topofun_evaluated{};
-int alloc_term_store(term_store&) { return 1; }
-void free_term_store(term_store&) {}
-int insert_term(int, int, int, const int*, term_store&) { return 1; }
-int grow_poly(term_store&) { return 1; }
-int resize_rows(std::int32_t&, void*&, std::size_t, void**, std::size_t) { return 1; }
-void reset_term_stores() {}
+
+namespace {
+
+using app::trace_bit::resources;
+
+unsigned address_of(const void* block) {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(block));
+}
+
+// Resizes one block to n rows of the given width; null when refused (the old
+// block is then untouched) or when the byte count does not fit a size_t.
+void* resized(void* block, std::int64_t n, std::size_t width) {
+  if (n <= 0 || static_cast<std::uint64_t>(n) > SIZE_MAX / width) return nullptr;
+  return memory::resize(block, static_cast<std::size_t>(n) * width);
+}
+
+// The next, smaller candidate after a refused try at n.
+std::int64_t back_off(std::int64_t size, std::int64_t n) { return (size + n) / 2; }
+
+// One block per call, with the messages of the split-growth versions.
+int resize_one_block_split(std::int32_t& size, void*& block, std::size_t width) {
+  if (app::traced(resources)) console::print("orig size =%d, orig ptr =0x%08x\n", size, address_of(block));
+  std::int64_t n = 2 * static_cast<std::int64_t>(size);
+  while (n > size) {
+    if (n <= INT32_MAX) {
+      if (void* grown = resized(block, n, width)) {
+        block = grown;
+        size = static_cast<std::int32_t>(n);
+        if (app::traced(resources)) console::print("num of elements =%d, pointer =0x%08x\n", size, address_of(block));
+        return 0;
+      }
+    }
+    n = back_off(size, n);
+  }
+  if (app::traced(resources) && size >= 2) console::print("resize failed for insufficient memory\n");
+  return 1;
+}
+
+// Clears the term rows and values from row `from` up to row `to`.
+void clear_term_rows(term_store& store, std::int32_t from, std::int32_t to) {
+  if (to <= from) return;
+  std::memset(static_cast<void*>(store.termlist + from), 0, sizeof(term_row) * static_cast<std::size_t>(to - from));
+  for (std::int32_t r = from; r < to; ++r) store.termvalue[r] = 0.0;
+}
+
+// Makes room after the row just written at term_count when it was the last
+// spare row. 0 on success, 1 when growing failed.
+int grow_term_rows(term_store& store) {
+  if (store.term_count + 1 < store.termlist_size) return 0;
+  const std::int32_t old_size = store.termlist_size;
+  if (!app::settings.split_growth) {
+    if (app::traced(resources)) console::print("resizing termlist and termvalue\n");
+    void* list = store.termlist;
+    void* values = store.termvalue;
+    std::int32_t size = old_size;
+    int failed = resize_rows(size, list, sizeof(term_row), &values, sizeof(double));
+    store.termlist = static_cast<term_row*>(list);
+    store.termvalue = static_cast<double*>(values);
+    if (failed) return 1;
+    store.termlist_size = size;
+  } else {
+    if (app::traced(resources)) console::print("resizing termlist ");
+    void* list = store.termlist;
+    std::int32_t list_size = old_size;
+    int list_failed = resize_one_block_split(list_size, list, sizeof(term_row));
+    store.termlist = static_cast<term_row*>(list);
+    if (app::traced(resources)) console::print("resizing termvalue ");
+    void* values = store.termvalue;
+    std::int32_t value_size = old_size;
+    int values_failed = resize_one_block_split(value_size, values, sizeof(double));
+    store.termvalue = static_cast<double*>(values);
+    if (list_failed || values_failed || list_size != value_size) return 1;
+    store.termlist_size = list_size;
+  }
+  clear_term_rows(store, old_size, store.termlist_size);
+  return 0;
+}
+
+// Writes the row term_count with the given exponents and sign.
+void write_row(term_store& store, const std::int32_t* exponents, int sign) {
+  term_row& row = store.termlist[store.term_count];
+  std::memcpy(row.exponents, exponents, sizeof row.exponents);
+  row.coefficient = sign;
+  row.mark = 0;
+}
+
+}  // namespace
+
+int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** block2, std::size_t width2) {
+  if (app::settings.split_growth) return resize_one_block_split(size, block1, width1);
+  const bool two = block2 != nullptr && width2 != 0;
+  if (app::traced(resources)) {
+    if (two)
+      console::print("  orig size =%d, orig ptr1 =0x%08x, orig ptr2 =0x%08x\n", size, address_of(block1),
+                     address_of(*block2));
+    else
+      console::print("  orig size =%d, orig  ptr =0x%08x\n", size, address_of(block1));
+  }
+  std::int64_t n = 2 * static_cast<std::int64_t>(size);
+  while (n > size) {
+    if (n <= INT32_MAX) {
+      if (void* first = resized(block1, n, width1)) {
+        block1 = first;
+        if (!two) {
+          size = static_cast<std::int32_t>(n);
+          if (app::traced(resources)) console::print("  new size =%d, pointer  =0x%08x\n", size, address_of(block1));
+          return 0;
+        }
+        if (void* second = resized(*block2, n, width2)) {
+          *block2 = second;
+          size = static_cast<std::int32_t>(n);
+          if (app::traced(resources))
+            console::print("  new  size =%d, pointer1 =0x%08x, pointer2 =0x%08x\n", size, address_of(block1),
+                           address_of(*block2));
+          return 0;
+        }
+      }
+    }
+    n = back_off(size, n);
+  }
+  console::print("resize failed for insufficient memory\n");
+  return 1;
+}
+
+int grow_poly(term_store& store) {
+  if (app::traced(resources)) console::write(app::settings.split_growth ? "resizing poly " : "resizing poly\n");
+  const std::int32_t old_size = store.poly_size;
+  void* block = store.poly;
+  std::int32_t size = old_size;
+  int failed = resize_rows(size, block, sizeof(index_row), nullptr, 0);
+  store.poly = static_cast<index_row*>(block);
+  if (failed) return 1;
+  store.poly_size = size;
+  for (std::int32_t r = old_size; r < size; ++r) store.poly[r].fill(0);
+  return 0;
+}
+
+int alloc_term_store(term_store& store) {
+  store.termlist = static_cast<term_row*>(memory::obtain(sizeof(term_row) * limits::initial_termlist_rows));
+  store.termvalue = static_cast<double*>(memory::obtain(sizeof(double) * limits::initial_termlist_rows));
+  store.poly = static_cast<index_row*>(memory::obtain(sizeof(index_row) * limits::initial_poly_rows));
+  store.power_count.fill(0);
+  store.term_count = 0;
+  if (!store.termlist || !store.termvalue || !store.poly) {
+    if (!store.termlist) console::print("can't allocate space for termlist\n");
+    else if (!store.termvalue) console::print("can't allocate space for termvalue\n");
+    else console::print("can't allocate space for poly\n");
+    free_term_store(store);
+    store.termlist_size = store.poly_size = 0;
+    return 1;
+  }
+  store.termlist_size = limits::initial_termlist_rows;
+  store.poly_size = limits::initial_poly_rows;
+  clear_term_rows(store, 0, store.termlist_size);
+  for (std::int32_t r = 0; r < store.poly_size; ++r) store.poly[r].fill(0);
+  return 0;
+}
+
+void free_term_store(term_store& store) {
+  // The pointers are cleared so that a released store can never be used or
+  // released a second time; the sizes and counts keep their values.
+  memory::release(store.termlist);
+  memory::release(store.poly);
+  memory::release(store.termvalue);
+  store.termlist = nullptr;
+  store.poly = nullptr;
+  store.termvalue = nullptr;
+}
+
+int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {
+  std::int32_t exponent_vector[limits::symbols] = {};
+  for (int e = 0; e < count; ++e) {
+    const int symbol = evaluation::dbranchmap[symbol_edges[e]];
+    if (symbol >= 0 && symbol < limits::symbols) ++exponent_vector[symbol];
+  }
+  if (app::traced(app::trace_bit::term_lines)) {
+    console::print("%2d,%2d,%2d,%2d,%2d,%2d:", app::netlist_number, evaluation::formula_tag, 0, 0, power, sign);
+    for (int e = 0; e < count; ++e) console::print(",%3d", symbol_edges[e]);
+    console::print("\n");
+  }
+  if (app::traced(app::trace_bit::no_terms)) return 0;
+  if (power < 0 || power >= limits::powers || !store.termlist || !store.poly) return 1;
+
+  std::int32_t& column_count = store.power_count[power];
+  if (column_count == 0) {
+    store.poly[0][power] = store.term_count;
+    write_row(store, exponent_vector, sign);
+    if (grow_term_rows(store)) return 1;
+    ++store.term_count;
+    column_count = 1;
+    return 0;
+  }
+
+  int lo = 0, hi = column_count - 1, mid = hi / 2, pos = 0;
+  while (lo <= hi && pos >= 0) {
+    term_row& row = store.termlist[store.poly[mid][power]];
+    int l = 0;
+    while (l < limits::symbols && row.exponents[l] == exponent_vector[l]) ++l;
+    if (l == limits::symbols) {
+      pos = -1;
+      row.coefficient += sign;
+    } else if (row.exponents[l] < exponent_vector[l]) {
+      hi = mid - 1;
+      pos = mid;
+    } else {
+      lo = mid + 1;
+      pos = mid + 1;
+    }
+    mid = (lo + hi) / 2;
+  }
+  if (pos < 0) return 0;
+
+  for (int k = column_count - 1; k >= pos; --k) store.poly[k + 1][power] = store.poly[k][power];
+  store.poly[pos][power] = store.term_count;
+  write_row(store, exponent_vector, sign);
+  if (grow_term_rows(store)) return 1;
+  ++store.term_count;
+  ++column_count;
+  if (column_count + 1 >= store.poly_size) {
+    if (grow_poly(store)) return 1;
+  }
+  return 0;
+}
+
+void reset_term_stores() {
+  for (term_store& store : term_stores) {
+    free_term_store(store);
+    store = term_store{};
+  }
+  topofun_evaluated.fill(0);
+}
+
 }  // namespace trees

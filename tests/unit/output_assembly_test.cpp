@@ -178,21 +178,7 @@ class CrowdedColumn : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    name_symbols({"L1", "C1", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8", "G9", "G10", "G11", "G12", "G13",
-                  "G14", "G15"});
-    // 102 products C1 L1 Gi Gj at s^2 and two plain conductances at s^0:
-    // corrected by L1 all 104 land at s^1.
-    int made = 0;
-    for (int i = 1; i <= 15 && made < 102; ++i)
-      for (int j = i + 1; j <= 15 && made < 102; ++j, ++made) {
-        const std::string gi = "G" + std::to_string(i), gj = "G" + std::to_string(j);
-        add(Wijkl, 1, {"C1", "L1", netlist::name_of(symbol(gi.c_str())), netlist::name_of(symbol(gj.c_str()))});
-      }
-    ASSERT_EQ(made, 102);
-    add(Wijkl, 1, {"G1"});
-    add(Wijkl, 1, {"G2"});
-    add(V, 1, {"G3"});
-    ASSERT_EQ(trees::term_stores[Wijkl].poly_size, 104);
+    crowd_one_column(Wijkl, V);
   }
 };
 

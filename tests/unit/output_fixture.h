@@ -40,7 +40,7 @@ class OutputTest : public ::testing::Test {
 
   // Symbols from name index 2 on, in the given order (1 is the anchor "x"),
   // all counted as passive elements of the evaluation.
-  void name_symbols(std::initializer_list<const char*> names) {
+  static void name_symbols(std::initializer_list<const char*> names) {
     netlist::set_name(1, "x");
     int k = 1;
     for (const char* name : names) netlist::set_name(++k, name);
@@ -87,5 +87,24 @@ class OutputTest : public ::testing::Test {
     int power = 0;
     for (const char* f : factors) power += netlist::powermap[symbol(f)];
     add_at(topofun, coefficient, power, factors);
+  }
+
+  // A numerator whose unit correction moves 104 terms into the column of
+  // s^1, so that poly must grow there: 102 products C1 L1 Gi Gj at s^2 and
+  // two plain conductances at s^0, all corrected by L1. The denominator is G3.
+  static void crowd_one_column(int numerator, int denominator) {
+    name_symbols({"L1", "C1", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8", "G9", "G10", "G11", "G12", "G13",
+                  "G14", "G15"});
+    int made = 0;
+    for (int i = 1; i <= 15 && made < 102; ++i)
+      for (int j = i + 1; j <= 15 && made < 102; ++j, ++made) {
+        const std::string gi = "G" + std::to_string(i), gj = "G" + std::to_string(j);
+        add(numerator, 1, {"C1", "L1", gi.c_str(), gj.c_str()});
+      }
+    ASSERT_EQ(made, 102);
+    add(numerator, 1, {"G1"});
+    add(numerator, 1, {"G2"});
+    add(denominator, 1, {"G3"});
+    ASSERT_EQ(trees::term_stores[numerator].poly_size, limits::initial_poly_rows);
   }
 };

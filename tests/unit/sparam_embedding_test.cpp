@@ -99,7 +99,7 @@ TEST_F(Embedding, WithoutNormalizingNetworksBuildsBothPortsAndDumpsThem) {
   EXPECT_EQ(netlist::actual_nodes, 11);
   EXPECT_EQ(netlist::port_nodes, (std::array<int, 4>{4, 3, 8, 3}));
   // The new names are classified: op-amps class 1, unit elements 16, the
-  // normalizing elements ordinary reactive-free symbols of their own.
+  // normalizing elements ordinary non-reactive symbols sharing one index.
   EXPECT_EQ(netlist::fmap[4], 1);
   EXPECT_EQ(netlist::fmap[8], 16);
   EXPECT_EQ(netlist::fmap[14], 0);

@@ -112,10 +112,10 @@ class number_handler {
         exponent_ = exponent_ * 10u + static_cast<std::uint32_t>(c - '0');
       } else {
         value_ = value_ * 10.0 + (c - '0');
-        if (decimals_ >= 0) ++decimals_;
+        if (point_seen_) ++decimals_;
       }
     } else if (c == '.') {
-      if (decimals_ == -1 && mode_ == 0) decimals_ = 0;
+      if (!point_seen_ && mode_ == 0) point_seen_ = true;
     } else if (c == 'e' || c == 'E') {
       mode_ = 1;
     } else if (c == '-') {
@@ -130,8 +130,10 @@ class number_handler {
 
   // The value once the item has ended.
   double finish() const {
-    const std::int64_t decimals = decimals_ == -1 ? 0 : decimals_;
-    const std::int64_t scale = mode_ * static_cast<std::int64_t>(static_cast<std::int32_t>(exponent_)) - decimals;
+    // The integer state behaves like signed 32-bit registers that wrap
+    // rather than overflow: mode x exponent - decimals, modulo 2^32.
+    const std::uint32_t signed_exponent = mode_ == 1 ? exponent_ : mode_ == -1 ? 0u - exponent_ : 0u;
+    const std::int64_t scale = static_cast<std::int32_t>(signed_exponent - decimals_);
     double v = value_;
     // One rounded product per step; once the value has reached 0 or
     // infinity further steps cannot change it, so a huge exponent stops
@@ -144,10 +146,10 @@ class number_handler {
     return v * sign_;
   }
 
-
  private:
   double value_ = 0.0;         // mantissa digits
-  std::int64_t decimals_ = -1; // digits after the point, -1 before a point
+  bool point_seen_ = false;    // a decimal point has been read
+  std::uint32_t decimals_ = 0; // digits after the point
   int mode_ = 0;               // 0 mantissa, 1 after "e", -1 after "e-"
   std::uint32_t exponent_ = 0; // exponent digits
   double sign_ = 1.0;

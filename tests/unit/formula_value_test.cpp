@@ -53,26 +53,15 @@ network random_network(std::mt19937& rng, bool passive_only) {
 
 // Writes the network into the circuit tables as completion leaves them.
 void install(const network& n) {
-  netlist::set_name(1, "x");
-  int name = 1;
-  netlist::passive_edges[1] = {1, n.nodes + 1, 1};
-  for (std::size_t k = 0; k < n.passives.size(); ++k) {
-    netlist::set_name(++name, n.passive_names[k].c_str());
-    netlist::passive_edges[k + 2] = {name, n.passives[k].node1, n.passives[k].node2};
-  }
-  netlist::opampcnt = 0;
+  std::vector<named_passive> passives;
+  std::vector<named_active> actives;
+  for (std::size_t k = 0; k < n.passives.size(); ++k)
+    passives.push_back({n.passive_names[k], n.passives[k].node1, n.passives[k].node2});
   for (std::size_t k = 0; k < n.actives.size(); ++k) {
-    netlist::set_name(++name, n.active_names[k].c_str());
     const netlist::active_edge& a = n.actives[k];
-    netlist::active_edges[k + 1] = {name, a.plus_out, a.minus_out, a.plus_in, a.minus_in};
-    if (opamp(n.active_names[k])) ++netlist::opampcnt;
+    actives.push_back({n.active_names[k], a.plus_out, a.minus_out, a.plus_in, a.minus_in});
   }
-  netlist::name_count = name;
-  netlist::passive_edge_count = netlist::passive_count = static_cast<int>(n.passives.size()) + 1;
-  netlist::active_edge_count = static_cast<int>(n.actives.size());
-  netlist::actual_nodes = n.nodes;
-  netlist::port_nodes = n.ports;
-  netlist::classify_branches();
+  install_network(n.nodes, passives, actives, n.ports);
 }
 
 // The port edges of each formula, as (v-graph port, i-graph port).
@@ -140,8 +129,7 @@ TEST_F(FormulaValue, StoredTermsEvaluateToTheTwoGraphDeterminant) {
     for (const auto& names : {n.passive_names, n.active_names})
       for (const std::string& name : names) values.emplace(name, std::uniform_int_distribution<std::uint64_t>(1, prime - 1)(rng));
     for (int topofun = 0; topofun < limits::topofun_count; ++topofun) {
-      trees::topofun_evaluated[topofun] = 1;
-      evaluation::setup_topofun(netlist::passive_count, netlist::active_edge_count, netlist::actual_nodes, topofun);
+      setup(topofun);
       ASSERT_EQ(trees::topofun_evaluated[topofun], 1);
       const trees::term_store& store = trees::term_stores[topofun];
       ASSERT_TRUE(store_invariants_hold(store));
@@ -159,8 +147,7 @@ TEST_F(FormulaValue, PassiveNetworksCountTheirSpanningTrees) {
   for (int round = 0; round < 60; ++round) {
     const network n = random_network(rng, true);
     install(n);
-    trees::topofun_evaluated[0] = 1;
-    evaluation::setup_topofun(netlist::passive_count, 0, netlist::actual_nodes, evaluation::V);
+    setup(evaluation::V);
     std::vector<graph_edge> edges;
     for (const auto& p : n.passives) edges.push_back(passive(p.node1, p.node2));
     const long long count = matrix_tree_count(n.nodes, edges);

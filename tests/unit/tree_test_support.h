@@ -86,6 +86,50 @@ inline int run_product(int network_nodes, int edge_count, int form, int slot = 0
   return trees::product(network_nodes + 1, edge_count, network_nodes, form, edge_count, slot);
 }
 
+// --- circuit tables as netlist completion leaves them ---------------------------
+
+struct named_passive {
+  std::string name;
+  int node1, node2;
+};
+struct named_active {
+  std::string name;
+  int plus_out, minus_out, plus_in, minus_in;
+};
+
+// Names go into slots 2.. in the order given (passives first); the anchor
+// edge "x" runs from the extra node (nodes + 1) to node 1. Names beginning
+// with o or O count as op-amps. Ends with classify_branches.
+inline void install_network(int nodes, const std::vector<named_passive>& passives,
+                            const std::vector<named_active>& actives, std::array<int, 4> ports) {
+  netlist::set_name(1, "x");
+  int name = 1;
+  netlist::passive_edges[1] = {1, nodes + 1, 1};
+  for (std::size_t k = 0; k < passives.size(); ++k) {
+    netlist::set_name(++name, passives[k].name.c_str());
+    netlist::passive_edges[k + 2] = {name, passives[k].node1, passives[k].node2};
+  }
+  netlist::opampcnt = 0;
+  for (std::size_t k = 0; k < actives.size(); ++k) {
+    const named_active& a = actives[k];
+    netlist::set_name(++name, a.name.c_str());
+    netlist::active_edges[k + 1] = {name, a.plus_out, a.minus_out, a.plus_in, a.minus_in};
+    if (a.name[0] == 'o' || a.name[0] == 'O') ++netlist::opampcnt;
+  }
+  netlist::name_count = name;
+  netlist::passive_edge_count = netlist::passive_count = static_cast<int>(passives.size()) + 1;
+  netlist::active_edge_count = static_cast<int>(actives.size());
+  netlist::actual_nodes = nodes;
+  netlist::port_nodes = ports;
+  netlist::classify_branches();
+}
+
+// Sets up one formula on the installed network as the evaluation driver does.
+inline void setup(int topofun) {
+  trees::topofun_evaluated[topofun] = 1;
+  evaluation::setup_topofun(netlist::passive_count, netlist::active_edge_count, netlist::actual_nodes, topofun);
+}
+
 // --- exact integer determinants --------------------------------------------
 
 using matrix = std::vector<std::vector<__int128>>;

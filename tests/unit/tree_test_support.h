@@ -337,6 +337,24 @@ inline ::testing::AssertionResult store_invariants_hold(const trees::term_store&
   return ::testing::AssertionSuccess();
 }
 
+// --- direct insertions ------------------------------------------------------------
+
+// Edge e of the edge list carries symbol e, so a list of edge numbers is a
+// list of symbols.
+inline void symbols_are_edge_numbers() {
+  for (int e = 1; e <= limits::max_edges; ++e) evaluation::dbranchmap[e] = e;
+}
+
+// Inserts term number i: its symbols are the set bits of i + 1 (symbol
+// b + 1 for bit b), so different i give different exponent vectors.
+inline int insert_numbered(trees::term_store& store, int i, int power, int sign = 1) {
+  int edges[32];
+  int count = 0;
+  for (int b = 0; b < 31; ++b)
+    if (((i + 1) >> b) & 1) edges[count++] = b + 1;
+  return trees::insert_term(sign, power, count, edges, store);
+}
+
 // Captures everything printed while f runs.
 template <class F>
 std::string captured(F&& f) {

@@ -148,6 +148,8 @@ struct refusal_case {
   const char* message;
 };
 
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
+
 const char* too_large = "network too large for the edge list; function evaluation skipped\n";
 const char* out_of_range = "network tables out of range; function evaluation skipped\n";
 

@@ -120,6 +120,8 @@ struct back_off_case {
   long requests;
 };
 
+void PrintTo(const back_off_case& c, std::ostream* os) { *os << c.allowed_rows << " rows allowed"; }
+
 class PolyBackOff : public TermStore, public ::testing::WithParamInterface<back_off_case> {};
 
 TEST_P(PolyBackOff, SettlesOnTheLargestCandidateThatFits) {

@@ -81,6 +81,8 @@ std::vector<count_case> count_cases() {
   };
 }
 
+void PrintTo(const count_case& c, std::ostream* os) { *os << c.name; }
+
 class RawTreeCount : public ::testing::TestWithParam<count_case> {
  protected:
   void SetUp() override { reset_state(); }

@@ -32,8 +32,8 @@ struct saved_state {
   std::array<int, limits::edge_slots> edge_status;
   std::array<int, limits::node_slots> node_label;
 };
-// Every entry but the top belongs to a contracted edge of the current forest,
-// so the depth stays below max_nodes.
+// Every entry belongs to a contracted edge of the current forest, so the
+// depth never exceeds minty_nodes - 1.
 extern std::array<saved_state, limits::saved_state_slots> saved_states;
 
 // Evaluates one formula into term_stores[topofun]; 0 = ran to its end,
@@ -54,7 +54,8 @@ bool qualify_tree();
 // entries 0 and 1 are 0, unreached nodes are 0 too.
 void tree_permutation(int k, const int* node1, const int* node2, const int* edges, int* permutation);
 
-// Sign of the accepted tree in tree_edges, with the bit-8 trace lines.
+// Builds both tree permutations of the accepted tree in tree_edges and
+// returns its sign, with the bit-8 trace lines.
 int tree_sign();
 
 }  // namespace trees

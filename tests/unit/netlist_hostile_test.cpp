@@ -71,7 +71,7 @@ const char* const node_limit_35 = "number of nodes(= 35) exceeds limit of 34\n o
 struct hostile_case {
   const char* name;
   std::string input;
-  std::string message;  // empty when nothing in particular is specified
+  std::string message;  // empty when no particular message is expected
 };
 
 std::vector<hostile_case> hostile_cases() {

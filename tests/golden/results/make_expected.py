@@ -116,7 +116,10 @@ def divider(version):
 def divider_traces(version):
     text = ("{entry messages}\n" + DIVIDER + "p g21\nt 4\nend\n"
             "{one line per term offered, nothing stored}\n" + DIVIDER + "p g21 p z11\nt 768\nend\n"
-            "{raw trees with their verdicts, permutations and signs}\n" + DIVIDER + "p h12\nt 10\nend\n")
+            "{raw trees with their verdicts, permutations and signs}\n" + DIVIDER + "p h12\nt 10\nend\n"
+            "{bit 128 alone: formula lines and tables, no counts; a function named twice is printed once}\n"
+            + DIVIDER + "p g21\np G21\np g21\nt 128\nend\n"
+            "{bits 512 and 64: the trees are still counted, nothing is stored}\n" + DIVIDER + "p g21\nt 576\nend\n")
     g21 = (g0((1, "r2")), DIV_DEN)
     first = evaluate(F1020, {"g21": g21}, False, lambda row: ENTRY_LINES)
     second = (" 2, 1, 0, 0, 0, 1:,  3\n"
@@ -140,7 +143,16 @@ def divider_traces(version):
              + edge_listing("Wklkl", [x, (4, (2, 3), (2, 3)), r1, r2], names)
              + " raw i-tree no.     1 edges:  2(f)   3(r1)  accepted\n" + tree_f_r1
              + function("h12", F1020, ONE, ONE, False, formula_line("h12")))
-    return text, [first, second, third]
+    fourth = (setup_line("Wijkl") + product_line(4, 4, "Wijkl")
+              + edge_listing("Wijkl", [x, (4, (1, 3), (2, 3)), r1, r2], names)
+              + setup_line("Wijij") + product_line(4, 4, "Wijij")
+              + edge_listing("Wijij", [x, (4, (1, 3), (1, 3)), r1, r2], names)
+              + function("g21", F1020, g21[0], g21[1], False, formula_line("g21")))
+    fifth = (resource_report(3, 4, 3, 0)
+             + setup_line("Wijkl") + product_line(4, 4, "Wijkl") + counts(1, 1) + "opampcnt= 0\n"
+             + setup_line("Wijij") + product_line(4, 4, "Wijij") + counts(2, 2) + "opampcnt= 0\n"
+             + header("g21", F1020) + formula_line("g21") + "\n End:\n\n")
+    return text, [first, second, third, fourth, fifth]
 
 
 # ------------------------------------------------------------- RC low-pass, more families
@@ -385,6 +397,8 @@ def numeric_values(version):
             "r1 1 2\nr3 2 4 v 2\nr2 4 3\nf 1 3 2 4\np g22 p y22\nend\n"
             "{large products in exponent notation}\n"
             "r1 1 2 v 1234.5\nr2 2 0 v 1000\nf 1 0 2 0\np g22 p h11\nend\n"
+            "{small values in exponent notation}\n"
+            "r1 1 2 v 1000\nc1 2 0 v 1e-06\nf 1 0 2 0\np g21 p z11\nend\n"
             "{merged values in the rational-function form}\n"
             "r1 1 2 v 2\nr2 2 0 v 3\nc1 2 0\nf 1 0 2 0\np g21\nt 4096\nend\n")
     merged_den = [(0, [(5, "")]), (1, [(6, "c1")])]
@@ -405,6 +419,8 @@ def numeric_values(version):
         evaluate((1, 3, 2, 4), {"g22": (g0((2, "r1"), (2, "r2")), g0((1, "r1"), (1, "r2"), (2, ""))),
                                 "y22": (g0((1, "r1"), (1, "r2"), (2, "")), g0((2, "r1"), (2, "r2")))}, False),
         evaluate(F1020, {"g22": (g0((1234500, "")), g0((2234.5, ""))), "h11": (g0((1234.5, "")), ONE)}, False),
+        evaluate(F1020, {"g21": (ONE, [(0, [(1, "")]), (1, [(0.001, "")])]),
+                         "z11": ([(0, [(1, "")]), (1, [(0.001, "")])], [(1, [(1e-06, "")])])}, False),
         evaluate(F1020, {"g21": (g0((3, "")), merged_den)}, version != "46a"),
     ]
     return text, evaluations

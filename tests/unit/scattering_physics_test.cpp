@@ -132,7 +132,6 @@ struct network {
   values normalizing;            // value of the normalizing symbol, if any
   double reference;              // R0
   char immittance;               // 'z' or 'y': the printed family S is built from
-  bool lossless;                 // reciprocal and lossless: S symmetric and unitary
 };
 
 void PrintTo(const network& n, std::ostream* os) { *os << n.what; }
@@ -246,9 +245,10 @@ TEST_P(ScatteringPhysics, FFollowsFromSByTheScatteringChainConvention) {
   }
 }
 
-TEST_P(ScatteringPhysics, LosslessReciprocalNetworkHasASymmetricUnitaryS) {
+class LosslessScattering : public ::testing::TestWithParam<network> {};
+
+TEST_P(LosslessScattering, ReciprocalNetworkHasASymmetricUnitaryS) {
   const network& n = GetParam();
-  if (!n.lossless) GTEST_SKIP() << "not lossless";
   const printed_network printed(n);
   for (complex s : frequencies(true)) {
     const matrix S = printed.family("s", s);
@@ -261,22 +261,29 @@ TEST_P(ScatteringPhysics, LosslessReciprocalNetworkHasASymmetricUnitaryS) {
   }
 }
 
+// Lossless and reciprocal; they take part in the other tests as well.
+const network lossless[] = {
+    {"lc_ladder", "l1 1 2 v 1\nc1 2 0 v 2\nl2 2 3 v 0.5", "f 1 0 3 0", "n 2", {}, 1.0, 'z'},
+    // Two inductors in series with the sides of a mutual inductance.
+    {"transformer", "l1 1 3 v 1\nm1 3 0 4 0 v 0.5\nl2 2 4 v 2", "f 1 0 2 0", "n 2", {}, 1.0, 'z'},
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Networks, ScatteringPhysics,
     ::testing::Values(
-        network{"rc_lowpass_unity", "r1 1 2 v 2\nc1 2 0 v 3", "f 1 0 2 0", "n 2", {}, 1.0, 'z', false},
-        network{"rc_lowpass_y0", "r1 1 2 v 2\nc1 2 0 v 3", "f 1 0 2 0", "", {{"Y0", 0.5}}, 2.0, 'z', false},
-        network{"rlc_tee_z0", "l1 1 3 v 1\nc3 3 0 v 2\nr3 3 2 v 0.5", "f 1 0 2 0", "n 1", {{"Z0", 3.0}}, 3.0, 'z',
-                false},
+        network{"rc_lowpass_unity", "r1 1 2 v 2\nc1 2 0 v 3", "f 1 0 2 0", "n 2", {}, 1.0, 'z'},
+        network{"rc_lowpass_y0", "r1 1 2 v 2\nc1 2 0 v 3", "f 1 0 2 0", "", {{"Y0", 0.5}}, 2.0, 'z'},
+        network{"rlc_tee_z0", "l1 1 3 v 1\nc3 3 0 v 2\nr3 3 2 v 0.5", "f 1 0 2 0", "n 1", {{"Z0", 3.0}}, 3.0, 'z'},
         // Not reciprocal: a transconductance from port 1 to port 2 with a
         // feedback capacitor.
         network{"transconductance_y0", "r1 1 0 v 2\ngm1 2 0 1 0 v 0.5\nr2 2 0 v 4\nc2 1 2 v 0.25", "f 1 0 2 0", "",
-                {{"Y0", 0.25}}, 4.0, 'y', false},
+                {{"Y0", 0.25}}, 4.0, 'y'},
         network{"shunt_bridge_unity", "g1 1 0 v 0.5\nr2 1 2 v 3\nl2 1 2 v 2\ng3 2 0 v 1.5", "f 1 0 2 0", "n 2", {},
-                1.0, 'y', false},
-        network{"lc_ladder", "l1 1 2 v 1\nc1 2 0 v 2\nl2 2 3 v 0.5", "f 1 0 3 0", "n 2", {}, 1.0, 'z', true},
-        // Two inductors in series with the sides of a mutual inductance.
-        network{"transformer", "l1 1 3 v 1\nm1 3 0 4 0 v 0.5\nl2 2 4 v 2", "f 1 0 2 0", "n 2", {}, 1.0, 'z', true}),
+                1.0, 'y'},
+        lossless[0], lossless[1]),
     [](const ::testing::TestParamInfo<network>& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(Networks, LosslessScattering, ::testing::ValuesIn(lossless),
+                         [](const ::testing::TestParamInfo<network>& info) { return std::string(info.param.what); });
 
 }  // namespace

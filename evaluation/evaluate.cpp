@@ -1,8 +1,139 @@
+// The per-netlist evaluation in two phases. Phase 1 prints the
+// non-scattering functions on the network as read; phase 2 embeds the
+// network for the scattering functions, which changes the circuit tables
+// for good, so it must come second. Within a phase each topological
+// function is enumerated once and serves every row that needs it.
 #include "evaluation/evaluate.h"
-// STUB: to be written.
+
+#include "app/console.h"
+#include "evaluation/catalogue.h"
+#include "netlist/circuit_tables.h"
+#include "output/results.h"
+#include "sparam/embedding.h"
+#include "trees/term_store.h"
+
 namespace evaluation {
+
 int formula_tag = 0;
-void evaluate_functions() {}
-void release_topofun_stores() {}
-void reset_evaluation_state() { formula_tag = 0; }
+
+namespace {
+
+using trees::topofun_evaluated;
+
+// Evaluations started in the current phase.
+int phase_count = 0;
+
+void start_phase() {
+  topofun_evaluated.fill(0);
+  phase_count = 0;
+}
+
+// Marks the slot before the set-up, so that a failed enumeration (which
+// clears the mark again) is seen by the rows that follow.
+void set_up(int topofun) {
+  topofun_evaluated[topofun] = 1;
+  setup_topofun(netlist::passive_count, netlist::active_edge_count, netlist::actual_nodes, topofun);
+}
+
+void evaluate_once(int topofun) {
+  if (topofun_evaluated[topofun]) return;
+  ++phase_count;
+  set_up(topofun);
+}
+
+bool selected(int row) { return netlist::selection_flags[row] != 0; }
+
+bool both_evaluated(const parameter_row& row) {
+  return topofun_evaluated[row.num_topofun] && topofun_evaluated[row.den_topofun];
+}
+
+int label(int terminal) { return netlist::port_labels[terminal]; }
+
+const char* normalization_word() {
+  if (netlist::normalization == 0) return "Y0";
+  if (netlist::normalization == 1) return "Z0";
+  return "unity";
+}
+
+void print_two_port_header(const parameter_row& row) {
+  console::print(" Function:\n %s( %d, %d; %d, %d) = %s( %d, %d)/%s( %d, %d) for %s( %d, %d)=0\n", row.family,
+                 label(row.i), label(row.j), label(row.k), label(row.l), row.num_quantity, label(row.num_a),
+                 label(row.num_b), row.den_quantity, label(row.den_a), label(row.den_b), row.zero_quantity,
+                 label(row.zero_a), label(row.zero_b));
+}
+
+void print_scattering_header(const parameter_row& row) {
+  console::print(" Function:\n %s( %d, %d; %d, %d) for %s normalization\n", row.family, label(row.i), label(row.j),
+                 label(row.k), label(row.l), normalization_word());
+}
+
+void non_scattering_phase() {
+  start_phase();
+  for (int r = 0; r < limits::parameter_count; ++r) {
+    const parameter_row& row = parameter_table[r];
+    formula_tag = row.kind_code;
+    if (!selected(r) || is_scattering(row)) continue;
+    evaluate_once(row.num_topofun);
+    evaluate_once(row.den_topofun);
+  }
+  if (phase_count == 0) return;
+  for (int r = 0; r < limits::parameter_count; ++r) {
+    const parameter_row& row = parameter_table[r];
+    if (!selected(r) || is_scattering(row) || !both_evaluated(row)) continue;
+    print_two_port_header(row);
+    output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun);
+  }
+  release_topofun_stores();
+}
+
+void scattering_phase() {
+  start_phase();
+  for (int r = 0; r < limits::parameter_count; ++r) {
+    const parameter_row& row = parameter_table[r];
+    if (!selected(r)) continue;
+    formula_tag = row.kind_code;
+    if (!is_scattering(row)) continue;
+    // The embedding has printed why it does not fit; the netlist then gets
+    // no scattering function at all.
+    if (phase_count == 0 && sparam::embed_denominators() != 0) return;
+    evaluate_once(row.den_topofun);
+  }
+  if (phase_count > 0 && sparam::conjugate_normalizing_networks() != 0) {
+    release_topofun_stores();
+    return;
+  }
+  for (int r = 0; r < limits::parameter_count; ++r) {
+    const parameter_row& row = parameter_table[r];
+    if (!selected(r)) continue;
+    formula_tag = row.kind_code;
+    if (is_scattering(row) && !topofun_evaluated[row.num_topofun]) set_up(row.num_topofun);
+  }
+  if (phase_count == 0) return;
+  for (int r = 0; r < limits::parameter_count; ++r) {
+    const parameter_row& row = parameter_table[r];
+    if (!selected(r) || !is_scattering(row) || !both_evaluated(row)) continue;
+    print_scattering_header(row);
+    output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun);
+  }
+  release_topofun_stores();
+}
+
+}  // namespace
+
+void evaluate_functions() {
+  non_scattering_phase();
+  scattering_phase();
+}
+
+void release_topofun_stores() {
+  for (int t = 0; t < limits::topofun_count; ++t)
+    if (topofun_evaluated[t]) trees::free_term_store(trees::term_stores[t]);
+}
+
+void reset_evaluation_state() {
+  formula_tag = 0;
+  phase_count = 0;
+  trees::reset_term_stores();
+}
+
 }  // namespace evaluation

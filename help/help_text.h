@@ -2,8 +2,16 @@
 // statement.
 #pragma once
 
+#include "app/settings.h"
+
 namespace help {
 
+// Prints the help of this program (app::settings).
 void print_help();
+
+// Prints the help as the program described by `version` shows it: its name
+// in the usage line, its tag in the banner and the old or the current list.
+// Lets the tests see every variant from one binary.
+void print_help(const app::version_settings& version);
 
 }  // namespace help

@@ -1,6 +1,242 @@
-#include "netlist/reader.h"
+// The statement loop of one netlist: reads a keyword, echoes it, picks the
+// statement by its first one or two characters, reads the arguments and
+// fills the circuit tables. Every read that meets the end of the input ends
+// the run; so does every error, since nothing here tries to recover.
+#include <array>
+#include <utility>
+
 #include "app/console.h"
-// STUB: to be written.
+#include "app/driver.h"
+#include "app/limits.h"
+#include "evaluation/catalogue.h"
+#include "help/help_text.h"
+#include "netlist/circuit_tables.h"
+#include "netlist/lexer.h"
+#include "netlist/reader.h"
+
 namespace netlist {
-int read_netlist() { console::print("\ninput data:\n"); return 1; }
+
+namespace {
+
+// State of the statement loop, reset for every netlist.
+struct reader_state {
+  bool port_seen = false;       // an "f" statement was read
+  bool parameter_seen = false;  // a "p" statement has cleared the default selection
+  int value_target = 1;         // name slot the next "v" statement writes
+  bool reading = true;          // cleared by the end statement
+};
+
+reader_state state;
+
+// The statements the keyword can select, in the order they are tested.
+enum class statement {
+  four_node, mutual, gyrator, port, parameter, one_port, normalization,
+  end, help, trace, value, negation, unrecognized
+};
+
+bool is_one_of(char c, const char* letters) {
+  for (; *letters != '\0'; ++letters)
+    if (c == *letters) return true;
+  return false;
+}
+
+statement classify(char c0, char c1) {
+  if ((is_one_of(c0, "gGrR") && is_one_of(c1, "mM")) || is_one_of(c0, "oOuUbB")) return statement::four_node;
+  if (is_one_of(c0, "mM")) return statement::mutual;
+  if (is_one_of(c0, "gG") && is_one_of(c1, "yY")) return statement::gyrator;
+  if (is_one_of(c0, "fF")) return statement::port;
+  if (is_one_of(c0, "pP")) return statement::parameter;
+  if (is_one_of(c0, "gGzZyYrRlLcC")) return statement::one_port;
+  if (is_one_of(c0, "nN")) return statement::normalization;
+  if (is_one_of(c0, "eE")) return statement::end;
+  if (is_one_of(c0, "hH")) return statement::help;
+  if (is_one_of(c0, "tT")) return statement::trace;
+  if (is_one_of(c0, "vV")) return statement::value;
+  if (is_one_of(c0, "xX")) return statement::negation;
+  return statement::unrecognized;
+}
+
+element_kind four_node_kind(char c0) {
+  switch (c0) {
+    case 'g': case 'G': return element_kind::gm;
+    case 'r': case 'R': return element_kind::ccvs;
+    case 'o': case 'O': return element_kind::opamp;
+    case 'u': case 'U': return element_kind::vcvs;
+    default: return element_kind::cccs;  // b, B
+  }
+}
+
+// Reads count node labels, echoing each; -1 when the input ends first.
+int read_labels(unsigned* labels, int count) {
+  for (int k = 0; k < count; ++k) {
+    if (read_unsigned(labels[k]) < 0) return -1;
+    console::print("%u", labels[k]);
+  }
+  return 0;
+}
+
+// Reads the labels of an element and expands it, consuming a pending "x".
+int element_statement(element_kind kind) {
+  std::array<unsigned, 4> labels{};
+  const int count = kind == element_kind::one_port ? 2 : 4;
+  if (read_labels(labels.data(), count) < 0) return 1;
+  const bool negated = negate_next == 1;
+  negate_next = 0;
+  // A negated four-terminal element has its output terminals exchanged.
+  if (negated && count == 4) std::swap(labels[0], labels[1]);
+  expand_element(kind, negated, labels.data());
+  return 0;
+}
+
+int port_statement() {
+  if (state.port_seen) {
+    console::print("error-- more than one port indicator is used\n");
+    return 1;
+  }
+  state.port_seen = true;
+  std::array<unsigned, 4> labels{};
+  if (read_labels(labels.data(), 4) < 0) return 1;
+  for (int k = 0; k < 4; ++k) port_labels[k] = static_cast<int>(labels[k]);
+  for (int k = 0; k < 4; ++k) port_nodes[k] = map_node_label(labels[k]);
+  return 0;
+}
+
+int parameter_statement() {
+  if (!state.parameter_seen) {
+    state.parameter_seen = true;
+    selection_flags.fill(0);
+  }
+  std::array<char, limits::token_capacity> word{};
+  int length = 0;
+  if (read_token(length, limits::token_capacity, word.data()) < 0) return 1;
+  console::print("%s", word.data());
+  const int row = evaluation::find_parameter(word.data());
+  if (row >= 0)
+    selection_flags[row] = 1;
+  else
+    console::print(" %s does not match the list of parameter names, see help info.\n", word.data());
+  return 0;
+}
+
+int normalization_statement(char c1) {
+  if (c1 == '\0') {
+    unsigned value = 0;
+    if (read_unsigned(value) < 0) return 1;
+    console::print("%u", value);
+    normalization = static_cast<int>(value);
+    return 0;
+  }
+  if (c1 == '1' || c1 == '2') {
+    std::array<unsigned, 2> labels{};
+    if (read_labels(labels.data(), 2) < 0) return 1;
+    std::array<int, 2>& network = c1 == '1' ? n1_network : n2_network;
+    network[0] = map_node_label(labels[0]);
+    network[1] = map_node_label(labels[1]);
+    return 0;
+  }
+  console::print("n1 node# node#  or n2 node# node# is proper usage for\n");
+  console::print("scattering parameter normalizing network references\n");
+  help::print_help();
+  return 1;
+}
+
+int trace_statement() {
+  unsigned value = 0;
+  if (read_unsigned(value) < 0) return 1;
+  console::print("%u", value);
+  app::trace_bitmap = value;
+  return 0;
+}
+
+int value_statement() {
+  double value = 0.0;
+  if (read_number(value) < 0) return 1;
+  console::print("%g", value);
+  // The target is always a slot the next element can take, well inside the table.
+  if (state.value_target >= 0 && state.value_target < limits::name_slots)
+    numeric_value[state.value_target] = value;
+  return 0;
+}
+
+// Carries out one statement whose keyword is already stored in the next free
+// name slot. 1 ends the run.
+int run_statement(const char* keyword) {
+  const char c0 = keyword[0];
+  const char c1 = c0 == '\0' ? '\0' : keyword[1];
+  switch (classify(c0, c1)) {
+    case statement::four_node: return element_statement(four_node_kind(c0));
+    case statement::mutual: return element_statement(element_kind::mutual);
+    case statement::gyrator: return element_statement(element_kind::gyrator);
+    case statement::port: return port_statement();
+    case statement::parameter: return parameter_statement();
+    case statement::one_port: return element_statement(element_kind::one_port);
+    case statement::normalization: return normalization_statement(c1);
+    case statement::end:
+      make_anchor_edge();
+      state.reading = false;
+      return 0;
+    case statement::help: help::print_help(); return 1;
+    case statement::trace: return trace_statement();
+    case statement::value: return value_statement();
+    case statement::negation: negate_next = 1; return 0;
+    case statement::unrecognized: break;
+  }
+  console::print("unrecognized element prefix-- '%s': must be r,l,c,g,y,z,gm,gy,o,u,b,rm,m,n,p,f,e,v,x\n",
+                 keyword);
+  console::print("h as input prints help\n");
+  return 1;
+}
+
+// 1 with the message when the tables have passed a limit.
+int check_limits() {
+  if (passive_edge_count >= limits::passive_edge_limit) {
+    console::print("number of one-port elements(= %d) exceeds limit of %d\n or improper input applied\n",
+                   passive_edge_count, limits::passive_edge_limit - 1);
+    return 1;
+  }
+  if (active_edge_count >= limits::active_edge_limit) {
+    console::print("number of two-port elements(= %d) exceeds limit of %d\n or improper input applied\n",
+                   active_edge_count, limits::active_edge_limit - 1);
+    return 1;
+  }
+  if (node_count >= limits::node_limit) {
+    console::print("number of nodes(= %d) exceeds limit of %d\n or improper input applied\n", node_count,
+                   limits::node_limit - 1);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int read_netlist() {
+  console::print("\ninput data:\n");
+  ++app::netlist_number;
+  app::trace_bitmap = 0;
+  reset_circuit_tables();
+  state = reader_state{};
+
+  while (state.reading) {
+    std::array<char, limits::token_capacity> word{};
+    int length = 0;
+    if (read_token(length, limits::token_capacity, word.data()) < 0) return 1;
+    if (length > limits::name_length) {
+      console::print("following branch name was truncated to %d characters:\n", limits::name_length);
+      word[limits::name_length] = '\0';
+    }
+    // The keyword goes into the next free slot, which an element then keeps
+    // as its symbol. The limit check after every statement keeps that slot
+    // inside the table.
+    const int slot = name_count + 1;
+    set_name(slot, word.data());
+    const char* keyword = name_of(slot);
+    console::print("%s", keyword);
+    if (keyword[0] != 'v' && keyword[0] != 'V') state.value_target = slot;
+
+    if (run_statement(keyword) != 0) return 1;
+    if (check_limits() != 0) return 1;
+  }
+  return complete_netlist(state.port_seen);
+}
+
 }  // namespace netlist

@@ -1,11 +1,146 @@
+// One parameter function from two evaluated topological functions: working
+// copies of both stores (the sign goes into the numerator), the unit
+// correction and cancellation, and the frame of the output form around the
+// two polynomial bodies. The source stores are only read, so one evaluation
+// serves every function of its batch.
+#include <climits>
+#include <cstring>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "app/memory.h"
+#include "evaluation/catalogue.h"
 #include "output/results.h"
-// STUB: to be written.
+
 namespace output {
+
 std::array<std::int32_t, limits::symbols> cancel_exponents{};
 std::int32_t cancel_sign = -1;
 std::int32_t cancel_gcd = 0;
-std::int32_t lowest_power = 0;
-int print_tree_buf(int, int, int) { return 1; }
-int copy_term_store(int, int, int) { return 1; }
-void combineinit() {}
+std::int32_t lowest_power = INT32_MAX;
+
+namespace {
+
+using app::traced;
+namespace bit = app::trace_bit;
+
+bool is_topofun(int topofun) { return topofun >= 0 && topofun < limits::topofun_count; }
+
+void release_working_stores() {
+  trees::free_term_store(trees::numerator_store());
+  trees::free_term_store(trees::denominator_store());
+}
+
+// The frame printed when the function cannot be finished: the default form
+// with empty bodies, whatever the output form.
+void print_empty_frame() {
+  console::write("\n Numerator:\n");
+  console::write("\n Denominator:\n");
+  console::write("\n End:\n\n");
+}
+
+}  // namespace
+
+void combineinit() {
+  cancel_exponents.fill(INT32_MAX);
+  cancel_gcd = 0;
+  cancel_sign = -1;
+  lowest_power = INT32_MAX;
+}
+
+int copy_term_store(int sign, int destination_slot, int source_topofun) {
+  if (!is_topofun(source_topofun) ||
+      (destination_slot != trees::numerator_slot && destination_slot != trees::denominator_slot))
+    return 1;
+  const trees::term_store& source = trees::term_stores[source_topofun];
+  trees::term_store& copy = trees::term_stores[destination_slot];
+  // A slot whose evaluation was given up holds no blocks; there is nothing to copy.
+  if (!source.termlist || !source.termvalue || !source.poly) return 1;
+
+  const auto rows = static_cast<std::size_t>(source.termlist_size);
+  const auto index_rows = static_cast<std::size_t>(source.poly_size);
+  copy.termlist = static_cast<trees::term_row*>(memory::obtain(rows * sizeof(trees::term_row)));
+  if (!copy.termlist) {
+    console::print("can't allocate space for termlist\n");
+    return 1;
+  }
+  copy.termvalue = static_cast<double*>(memory::obtain(rows * sizeof(double)));
+  if (!copy.termvalue) {
+    memory::release(copy.termlist);
+    copy.termlist = nullptr;
+    console::print("can't allocate space for termvalue\n");
+    return 1;
+  }
+  copy.poly = static_cast<trees::index_row*>(memory::obtain(index_rows * sizeof(trees::index_row)));
+  if (!copy.poly) {
+    memory::release(copy.termlist);
+    memory::release(copy.termvalue);
+    copy.termlist = nullptr;
+    copy.termvalue = nullptr;
+    console::print("can't allocate space for poly\n");
+    return 1;
+  }
+
+  // Whole blocks are copied, rows beyond the counts included, so the copy
+  // has the capacities of its source.
+  std::memcpy(static_cast<void*>(copy.poly), source.poly, index_rows * sizeof(trees::index_row));
+  copy.poly_size = source.poly_size;
+  std::memcpy(copy.termvalue, source.termvalue, rows * sizeof(double));
+  std::memcpy(static_cast<void*>(copy.termlist), source.termlist, rows * sizeof(trees::term_row));
+  if (sign < 0) {
+    for (std::size_t r = 0; r < rows; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
+  }
+  copy.termlist_size = source.termlist_size;
+  copy.power_count = source.power_count;
+  copy.term_count = source.term_count;
+  return 0;
+}
+
+int print_tree_buf(int sign, int num_topofun, int den_topofun) {
+  if (!is_topofun(num_topofun) || !is_topofun(den_topofun)) return 1;
+  if (traced(bit::entries)) console::write("print_tree_buf entered\n");
+  if (traced(bit::mask_fa))
+    console::print("Topological formula: %c(%s, %1d-trees) / (%s, %1d-trees)\n", sign > 0 ? ' ' : '-',
+                   evaluation::topofun_names[num_topofun], evaluation::tree_kind(num_topofun),
+                   evaluation::topofun_names[den_topofun], evaluation::tree_kind(den_topofun));
+
+  if (traced(bit::entries)) console::write("copy numerator called\n");
+  if (copy_term_store(sign, trees::numerator_slot, num_topofun)) return 1;
+  if (traced(bit::entries)) console::write("copy denominator called\n");
+  if (copy_term_store(+1, trees::denominator_slot, den_topofun)) {
+    trees::free_term_store(trees::numerator_store());
+    return 1;
+  }
+
+  if (traced(bit::no_terms)) {
+    release_working_stores();
+    console::write("\n End:\n\n");
+    return 0;
+  }
+
+  if (traced(bit::entries)) console::write("combineinit called\n");
+  combineinit();
+  if (traced(bit::entries)) console::write("fixup called\n");
+  const int fixed = fixup();
+  if (fixed != 0) {
+    if (fixed == fixup_power_out_of_range)
+      console::write("power of s out of range; function not printed\n");
+    else
+      console::write("insufficient memory to complete processing\n");
+    print_empty_frame();
+    release_working_stores();
+    return 1;
+  }
+
+  const bool rational = app::rational_output();
+  console::write(rational ? "\n Function =\n  ((\n" : "\n Numerator:\n");
+  print_poly(trees::numerator_store());
+  console::write(rational ? "\n )/(\n" : "\n Denominator:\n");
+  print_poly(trees::denominator_store());
+  if (rational) console::write("\n ))\n\n");
+  release_working_stores();
+  console::write("\n End:\n\n");
+  return 0;
+}
+
 }  // namespace output

@@ -1,6 +1,138 @@
+// Reduction of a quotient by what every term of both stores has in common
+// (sign, integer divisor, symbol powers, power of s), and the printed value
+// of each term: valued symbols are multiplied into it and leave the term,
+// after which terms equal in their remaining symbols are merged.
+#include <climits>
+#include <cstdint>
+#include <numeric>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "netlist/circuit_tables.h"
 #include "output/results.h"
-// STUB: to be written.
+
 namespace output {
-void makecancellationlist(trees::term_store&) {}
-void evaluateliterals(trees::term_store&) {}
+
+namespace {
+
+using trees::term_row;
+using trees::term_store;
+
+bool has_value(int symbol) { return netlist::numeric_value[symbol] != 0.0; }
+
+bool column_has_nonzero_term(const term_store& store, int p) {
+  for (int k = 0; k < store.power_count[p]; ++k)
+    if (store.termlist[store.poly[k][p]].coefficient != 0) return true;
+  return false;
+}
+
+void list_common_factors() {
+  console::write("common factors to cancel in all terms of both num and denom:\n");
+  console::print("%s%d ", cancel_sign > 0 ? "+" : "-", cancel_gcd);
+  // Without any nonzero term the exponents keep their reset value and mean
+  // nothing, so no symbol is listed then.
+  if (lowest_power != INT32_MAX) {
+    for (int l = 0; l < limits::symbols; ++l) {
+      if (cancel_exponents[l] == 1)
+        console::print(" %s   ", netlist::name_of(l));
+      else if (cancel_exponents[l] > 1)
+        console::print(" %s^%-2d", netlist::name_of(l), cancel_exponents[l]);
+    }
+  }
+  console::write("\n");
+}
+
+// The value of one term; its exponents lose the common part and every
+// valued symbol.
+void evaluate_term(term_row& term, double& value) {
+  const std::int64_t reduced = static_cast<std::int64_t>(term.coefficient) * cancel_sign / cancel_gcd;
+  value = static_cast<double>(reduced);
+  for (int l = 0; l < limits::symbols; ++l) {
+    const std::int64_t above = static_cast<std::int64_t>(term.exponents[l]) - cancel_exponents[l];
+    if (above > 0 && has_value(l)) {
+      for (std::int64_t d = 0; d < above; ++d) value *= netlist::numeric_value[l];
+    }
+    if (term.exponents[l] == cancel_exponents[l] || has_value(l))
+      term.exponents[l] = 0;
+    else
+      term.exponents[l] = static_cast<std::int32_t>(term.exponents[l] - static_cast<std::int64_t>(cancel_exponents[l]));
+  }
+}
+
+// Compares the exponents of the symbols without a value: negative when a
+// sorts after b (its first differing exponent is smaller), 0 when equal.
+int compare_keys(const term_row& a, const term_row& b) {
+  for (int l = 0; l < limits::symbols; ++l) {
+    if (has_value(l) || a.exponents[l] == b.exponents[l]) continue;
+    return a.exponents[l] < b.exponents[l] ? -1 : 1;
+  }
+  return 0;
+}
+
+// Insertion sort of column p into descending key order; an entry whose key
+// is already in the sorted prefix adds its value there and is dropped.
+void sort_and_merge(term_store& store, int p) {
+  int n = 1;
+  for (int k = 1; k < store.power_count[p]; ++k) {
+    const std::int32_t b = store.poly[k][p];
+    int lo = 0, hi = n - 1, mid = (n - 1) / 2, pos = 0;
+    bool dropped = false;
+    while (lo <= hi) {
+      const std::int32_t a = store.poly[mid][p];
+      const int order = compare_keys(store.termlist[b], store.termlist[a]);
+      if (order == 0) {
+        store.termvalue[a] += store.termvalue[b];
+        dropped = true;
+        break;
+      }
+      if (order < 0) {
+        pos = lo = mid + 1;
+      } else {
+        hi = mid - 1;
+        pos = mid;
+      }
+      mid = (lo + hi) / 2;
+    }
+    if (dropped) continue;
+    for (int i = n - 1; i >= pos; --i) store.poly[i + 1][p] = store.poly[i][p];
+    store.poly[pos][p] = b;
+    ++n;
+  }
+  store.power_count[p] = n;
+}
+
+}  // namespace
+
+void makecancellationlist(term_store& store) {
+  for (int p = 0; p < limits::powers; ++p) {
+    if (!column_has_nonzero_term(store, p)) continue;
+    if (p < lowest_power) lowest_power = p;
+    for (int k = 0; k < store.power_count[p]; ++k) {
+      const term_row& term = store.termlist[store.poly[k][p]];
+      const std::int32_t c = term.coefficient;
+      if (c == 0) continue;
+      for (int l = 0; l < limits::symbols; ++l)
+        if (term.exponents[l] < cancel_exponents[l]) cancel_exponents[l] = term.exponents[l];
+      if (c > 0) cancel_sign = +1;
+      const std::int64_t g = c < 0 ? -static_cast<std::int64_t>(c) : c;
+      const std::int64_t common = cancel_gcd;
+      cancel_gcd = static_cast<std::int32_t>((common == 0 || common == g) ? g : std::gcd(common, g));
+    }
+  }
+}
+
+void evaluateliterals(term_store& store) {
+  if (cancel_gcd == 0) cancel_gcd = 1;
+  if (app::traced(app::trace_bit::common_factors)) list_common_factors();
+  for (int p = 0; p < limits::powers; ++p) {
+    if (!column_has_nonzero_term(store, p)) continue;
+    for (int k = 0; k < store.power_count[p]; ++k) {
+      const std::int32_t r = store.poly[k][p];
+      evaluate_term(store.termlist[r], store.termvalue[r]);
+    }
+  }
+  for (int p = 0; p < limits::powers; ++p)
+    if (store.power_count[p] > 1) sort_and_merge(store, p);
+}
+
 }  // namespace output

@@ -22,7 +22,11 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun);
 int copy_term_store(int sign, int destination_slot, int source_topofun);
 void combineinit();
 
-// Fixup: 0 on success, 1 when growing a poly block failed.
+// Fixup and correctunits: 0 on success, fixup_memory_failure when growing a
+// poly block failed, fixup_power_out_of_range when a term with a nonzero
+// coefficient would need a power of s beyond the last column.
+inline constexpr int fixup_memory_failure = 1;
+inline constexpr int fixup_power_out_of_range = 2;
 int fixup();
 void eval_branchtag(trees::term_store& store);
 int correctunits(trees::term_store& store);

@@ -27,4 +27,34 @@ int conjugate_normalizing_networks();
 void negate_passive_element(int edge);
 void negate_active_element(int edge);
 
+// Shared by the two embedding steps.
+
+// What one step is about to add to the circuit tables.
+struct table_growth {
+  int names;    // branch-name slots
+  int nodes;    // generated nodes
+  int passive;  // passive edge rows
+  int active;   // active edge rows
+};
+
+// Whether the tables take the growth: names up to the last slot that leaves
+// two slots for the port edges of a formula, edge rows up to their tables,
+// nodes (counted on from node_base, the extra node not included) up to the
+// generated-node limit, and the edge list of a formula with two port edges
+// within its capacity.
+bool growth_fits(const table_growth& growth, int node_base);
+
+// Appends a branch name and returns its index.
+int append_name(const char* text);
+// Appends a passive or active edge row.
+void append_passive(int name, int node1, int node2);
+void append_active(int name, int plus_out, int minus_out, int plus_in, int minus_in);
+
+// Makes the anchor edge and the extra node again after generated nodes were
+// added, and refreshes the evaluation counts.
+void remake_anchor_edge();
+
+// The circuit tables after an embedding step; the second line names the step.
+void print_embedding_dump(const char* purpose_line);
+
 }  // namespace sparam

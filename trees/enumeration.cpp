@@ -1,6 +1,15 @@
 #include "trees/enumeration.h"
-// STUB: to be written.
+
+#include <algorithm>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "evaluation/edge_list.h"
+#include "netlist/circuit_tables.h"
+#include "trees/term_store.h"
+
 namespace trees {
+
 int enum_state = 0;
 std::array<int, limits::edge_slots> edge_status{};
 std::array<int, limits::node_slots> node_label{};
@@ -10,6 +19,258 @@ long raw_tree_count = 0;
 long common_tree_count = 0;
 std::array<int, limits::node_slots> tree_edges{};
 int tree_edge_count = 0;
-int product(int, int, int, int, int, int) { return 1; }
-void next_i_tree() { enum_state = 2; }
+
+int search_minty_nodes = 0;
+int search_edges = 0;
+int search_form = 0;
+int real_node_count = 0;
+
+std::array<saved_state, limits::saved_state_slots> saved_states{};
+
+namespace {
+
+using namespace evaluation;
+
+constexpr int edge_free = 1;
+constexpr int edge_deleted = 0;
+constexpr int edge_contracted = -1;
+
+bool is_forced(int e) { return (dmap[e] & edge_class::forced) != 0; }
+
+// The argument counts and every index the search takes from the edge list
+// must lie inside the tables; setup_topofun only builds lists that do.
+bool search_fits_tables(int minty_nodes, int edges) {
+  if (minty_nodes < 1 || minty_nodes > limits::max_nodes) return false;
+  if (edges < 0 || edges > limits::max_edges) return false;
+  auto node_ok = [minty_nodes](int n) { return n >= 1 && n <= minty_nodes; };
+  for (int e = 1; e <= edges; ++e) {
+    if (!node_ok(i_node1[e]) || !node_ok(i_node2[e]) || !node_ok(v_node1[e]) || !node_ok(v_node2[e])) return false;
+    if (d0[e] < 0 || d0[e] >= limits::name_slots) return false;
+  }
+  return true;
+}
+
+void push_state() {
+  // Unreachable guard: the depth is bounded by the edges of a forest.
+  if (stack_depth >= limits::saved_state_slots) return;
+  saved_state& entry = saved_states[stack_depth++];
+  std::copy_n(edge_status.begin() + 1, search_edges, entry.edge_status.begin() + 1);
+  std::copy_n(node_label.begin() + 1, search_minty_nodes, entry.node_label.begin() + 1);
+}
+
+void pop_state() {
+  const saved_state& entry = saved_states[--stack_depth];
+  std::copy_n(entry.edge_status.begin() + 1, search_edges, edge_status.begin() + 1);
+  std::copy_n(entry.node_label.begin() + 1, search_minty_nodes, node_label.begin() + 1);
+  int highest = 0;
+  for (int n = 1; n <= search_minty_nodes; ++n) highest = std::max(highest, node_label[n]);
+  next_label = highest + 1;
+}
+
+int lowest_free_edge() {
+  for (int e = 1; e <= search_edges; ++e)
+    if (edge_status[e] == edge_free) return e;
+  return 0;
+}
+
+int undeleted_edges() {
+  int count = 0;
+  for (int e = 1; e <= search_edges; ++e)
+    if (edge_status[e] != edge_deleted) ++count;
+  return count;
+}
+
+enum class contraction { cycle, grown, spanning };
+
+// Takes e into the forest, merging the groups of its ends. Labels stay dense
+// (1..next_label-1) so that "every node has label 1" means one spanning tree.
+contraction contract(int e) {
+  edge_status[e] = edge_contracted;
+  const int a = i_node1[e];
+  const int b = i_node2[e];
+  if (a == b) return contraction::cycle;
+  const int la = node_label[a];
+  const int lb = node_label[b];
+  if (la == 0 && lb == 0) {
+    node_label[a] = node_label[b] = next_label++;
+    return contraction::grown;
+  }
+  if (la == 0) {
+    node_label[a] = lb;
+  } else if (lb == 0) {
+    node_label[b] = la;
+  } else if (la == lb) {
+    return contraction::cycle;
+  } else {
+    const int lo = std::min(la, lb);
+    const int hi = std::max(la, lb);
+    for (int n = 1; n <= search_minty_nodes; ++n) {
+      if (node_label[n] > hi) --node_label[n];
+      else if (node_label[n] == hi) node_label[n] = lo;
+    }
+    --next_label;
+  }
+  for (int n = 1; n <= search_minty_nodes; ++n)
+    if (node_label[n] != 1) return contraction::grown;
+  return contraction::spanning;
+}
+
+void print_raw_tree_head() {
+  console::print(" raw i-tree no. %5d edges:", static_cast<int>(raw_tree_count));
+  for (int e = 2; e <= search_edges; ++e)
+    if (edge_status[e] == edge_contracted) console::print("%3d(%s) ", e, netlist::name_of(d0[e]));
+}
+
+const char* tree_kind_text(int form) { return form == 2 ? "2" : form == 0 ? "1" : "3"; }
+
+void print_graph(const edge_column& node1, const edge_column& node2) {
+  console::write("name:edge#,nameindex,node1,#node2#\n");
+  for (int i = 1; i <= search_edges; ++i)
+    console::print("%5s: d0[%3d]=%3d, d1=%3d, d2=%3d\n", netlist::name_of(d0[i]), i, d0[i], node1[i], node2[i]);
+}
+
+void print_edge_tables() {
+  console::write("i d0[i] dmap[i] fmap[d0[i]] dpowermap[i] powermap[d0[i]] dbranchmap[i] branchmap[d0[i]]\n");
+  for (int i = 1; i <= search_edges; ++i) {
+    const int name = d0[i];
+    console::print("%2d %2d %2d %2d %2d %2d %2d %2d\n", i, name, dmap[i], netlist::fmap[name], dpowermap[i],
+                   netlist::powermap[name], dbranchmap[i], netlist::branchmap[name]);
+  }
+  console::print("only %s-trees are accepted\n", tree_kind_text(search_form));
+  console::write("i-graph to generate i-trees:\n");
+  print_graph(i_node1, i_node2);
+  console::write("\n\n");
+  console::write("v-graph to check i-trees:\n");
+  print_graph(v_node1, v_node2);
+  console::write("\n");
+  static const std::array<char, 1025> blanks = [] {
+    std::array<char, 1025> text{};
+    text.fill(' ');
+    text[1024] = '\0';
+    return text;
+  }();
+  console::write(blanks.data());
+  console::write("\n");
+}
+
+void print_counts() {
+  console::print("raw i-trees  evaluated:%9d\n", static_cast<int>(raw_tree_count));
+  console::print("qualified common trees:%9d\n", static_cast<int>(common_tree_count));
+}
+
+void give_up_store(int topofun) {
+  free_term_store(term_stores[topofun]);
+  topofun_evaluated[topofun] = 0;
+}
+
+}  // namespace
+
+void next_i_tree() {
+  bool backtracking;
+  if (enum_state == 0) {
+    enum_state = 1;
+    std::fill(edge_status.begin(), edge_status.end(), edge_free);
+    node_label.fill(0);
+    stack_depth = 0;
+    next_label = 1;
+    raw_tree_count = 0;
+    backtracking = false;
+  } else if (enum_state == 1) {
+    backtracking = true;  // the tree delivered last time is used up
+  } else {
+    enum_state = 2;
+    return;
+  }
+
+  for (;;) {
+    if (backtracking) {
+      // The bottom entry deletes the anchor edge, the only edge at the extra
+      // node: it can never give a tree and is left alone.
+      if (stack_depth <= 1) {
+        enum_state = 2;
+        return;
+      }
+      pop_state();
+      backtracking = false;
+    }
+
+    const int e = lowest_free_edge();
+    if (e == 0) {
+      backtracking = true;
+      continue;
+    }
+    if (!is_forced(e)) {
+      edge_status[e] = edge_deleted;
+      if (undeleted_edges() >= search_minty_nodes - 1) push_state();
+    }
+
+    switch (contract(e)) {
+      case contraction::cycle:
+        backtracking = true;
+        break;
+      case contraction::grown:
+        break;
+      case contraction::spanning:
+        ++raw_tree_count;
+        if (app::traced(app::trace_bit::raw_trees)) print_raw_tree_head();
+        if (qualify_tree()) return;  // enum_state stays 1
+        backtracking = true;
+        break;
+    }
+  }
+}
+
+int product(int minty_nodes, int edges, int actual_nodes, int form, int /*element_count*/, int topofun) {
+  using app::traced;
+  namespace bit = app::trace_bit;
+  if (traced(bit::mask_fa))
+    console::print("product:: minty_nodes:%d, edges:%d, actual_nodes:%d, form:%d, topofun:%d\n", minty_nodes, edges,
+                   actual_nodes, form, topofun);
+  if (topofun < 0 || topofun >= limits::topofun_count) return 1;
+  if (!search_fits_tables(minty_nodes, edges)) {
+    // Not reachable through setup_topofun, which refuses such networks first.
+    give_up_store(topofun);
+    return 1;
+  }
+
+  common_tree_count = 0;
+  enum_state = 0;
+  search_minty_nodes = minty_nodes;
+  search_edges = edges;
+  search_form = form;
+  real_node_count = minty_nodes - 1;
+
+  if (traced(bit::mask_ba)) print_edge_tables();
+
+  std::array<int, limits::node_slots> symbol_edges{};
+  next_i_tree();
+  while (enum_state == 1) {
+    ++common_tree_count;
+    const int sign = tree_sign();
+    int term_power = 0;
+    int symbol_count = 0;
+    for (int t = 1; t <= tree_edge_count; ++t) {
+      const int e = tree_edges[t];
+      term_power += dpowermap[e];
+      if (dmap[e] == edge_class::ordinary) symbol_edges[symbol_count++] = e;
+    }
+    if (traced(bit::raw_trees)) {
+      console::write(" accepted tree edges:");
+      for (int s = 0; s < symbol_count; ++s)
+        console::print("%3d,%3d(%s) ", symbol_edges[s], d0[symbol_edges[s]], netlist::name_of(d0[symbol_edges[s]]));
+      console::write("\n");
+    }
+    const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), term_stores[topofun]);
+    if (failed) {
+      give_up_store(topofun);
+      console::write("insufficient memory for combining admittance terms\n");
+      print_counts();
+      return failed;
+    }
+    next_i_tree();
+  }
+  if (traced(bit::resources)) print_counts();
+  return 0;
+}
+
 }  // namespace trees

@@ -20,6 +20,22 @@ extern long common_tree_count;  // trees accepted by the qualification
 extern std::array<int, limits::node_slots> tree_edges;  // contracted edges but edge 1, from 1
 extern int tree_edge_count;   // entries of tree_edges in use
 
+// What product keeps for the generator and the qualification.
+extern int search_minty_nodes;  // nodes of the i-graph, the extra node last
+extern int search_edges;        // edges 1..search_edges of the edge list take part
+extern int search_form;         // port-edge flags an accepted tree must hold exactly
+extern int real_node_count;     // search_minty_nodes - 1: the network's own nodes
+
+// One saved alternative: the whole search state just after one edge was
+// deleted. A full copy keeps backtracking a plain restore.
+struct saved_state {
+  std::array<int, limits::edge_slots> edge_status;
+  std::array<int, limits::node_slots> node_label;
+};
+// Every entry belongs to a contracted edge of the current forest, so the
+// depth never exceeds minty_nodes - 1.
+extern std::array<saved_state, limits::saved_state_slots> saved_states;
+
 // Evaluates one formula into term_stores[topofun]; 0 = ran to its end,
 // 1 = a term could not be stored (store released, flag cleared, reported).
 int product(int minty_nodes, int edges, int actual_nodes, int form, int element_count, int topofun);
@@ -31,11 +47,15 @@ void next_i_tree();
 // true when it is accepted; prints the verdict under trace bit 2.
 bool qualify_tree();
 
-// Depth-first walk from node 1 over the k tree edges, giving each node the
-// signed tree edge through which it is first reached.
+// Depth-first walk from node 1 over the k tree edges edges[1..k] (edge
+// numbers; node1 and node2 are edge columns), giving each node the signed
+// tree edge through which it is first reached: +e when e runs from the parent
+// (node1) to the node, -e otherwise. permutation has node_slots entries;
+// entries 0 and 1 are 0, unreached nodes are 0 too.
 void tree_permutation(int k, const int* node1, const int* node2, const int* edges, int* permutation);
 
-// Sign of the accepted tree in tree_edges, with the bit-8 trace lines.
+// Builds both tree permutations of the accepted tree in tree_edges and
+// returns its sign, with the bit-8 trace lines.
 int tree_sign();
 
 }  // namespace trees

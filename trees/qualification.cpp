@@ -1,7 +1,188 @@
+// Which raw i-trees count (the common trees of the two graphs) and the sign
+// each one brings: the product of the determinants of its two reduced
+// incidence matrices, read off the two tree permutations.
+#include <cstdlib>
+#include <utility>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "evaluation/edge_list.h"
+#include "netlist/circuit_tables.h"
 #include "trees/enumeration.h"
-// STUB: to be written.
+
 namespace trees {
-bool qualify_tree() { return false; }
-void tree_permutation(int, const int*, const int*, const int*, int*) {}
-int tree_sign() { return 1; }
+
+namespace {
+
+using namespace evaluation;
+
+std::array<int, limits::node_slots> i_tree_permutation{};
+std::array<int, limits::node_slots> v_tree_permutation{};
+
+bool node_in_table(int n) { return n >= 0 && n < limits::node_slots; }
+
+const char* tree_kind_text(int form) { return form == 2 ? "2" : form == 0 ? "1" : "3"; }
+
+void verdict(const char* text) {
+  if (app::traced(app::trace_bit::raw_trees)) console::write(text);
+}
+
+// The tree edges are a spanning tree of the v-graph when a walk over them
+// from the first one's v_node1 reaches every network node.
+bool spans_v_graph() {
+  const int k = tree_edge_count;
+  std::array<bool, limits::node_slots> visited{};
+  std::array<bool, limits::node_slots> reached{};
+  std::array<int, limits::node_slots> stack{};
+  int depth = 0;
+  const int start = k > 0 ? v_node1[tree_edges[1]] : 1;
+  stack[depth++] = start;
+  reached[start] = true;
+  while (depth > 0) {
+    const int v = stack[depth - 1];
+    int found = 0;
+    int other = 0;
+    for (int t = 1; t <= k && found == 0; ++t) {
+      if (visited[t]) continue;
+      const int e = tree_edges[t];
+      if (v_node1[e] == v) {
+        found = t;
+        other = v_node2[e];
+      } else if (v_node2[e] == v) {
+        found = t;
+        other = v_node1[e];
+      }
+    }
+    if (found != 0 && depth < limits::node_slots) {
+      visited[found] = true;
+      stack[depth++] = other;
+      reached[other] = true;
+    } else {
+      --depth;
+    }
+  }
+  for (int n = 1; n <= real_node_count; ++n)
+    if (!reached[n]) return false;
+  return true;
+}
+
+void print_permutation(const char* title, const std::array<int, limits::node_slots>& permutation) {
+  console::write(title);
+  for (int w = 2; w <= real_node_count; ++w) {
+    const int entry = permutation[w];
+    console::print("%3d(%s) ", entry, netlist::name_of(d0[std::abs(entry)]));
+  }
+  console::write("\n");
+}
+
+}  // namespace
+
+bool qualify_tree() {
+  tree_edge_count = 0;
+  int flags = 0;
+  int opamps = 0;
+  for (int e = 2; e <= search_edges; ++e) {
+    if (edge_status[e] != -1) continue;
+    // A spanning tree has real_node_count - 1 such edges; the bound only
+    // protects the table.
+    if (tree_edge_count + 1 < limits::node_slots) tree_edges[++tree_edge_count] = e;
+    flags |= dmap[e];
+    if (dmap[e] & edge_class::opamp) ++opamps;
+  }
+  if (opamps < netlist::opampcnt) {
+    verdict(" rejected: opamp sorting\n");
+    return false;
+  }
+  if ((flags & (edge_class::port1 | edge_class::port2)) != search_form) {
+    if (app::traced(app::trace_bit::raw_trees))
+      console::print("rejected: not a  %s-tree\n", tree_kind_text(search_form));
+    return false;
+  }
+  if (!spans_v_graph()) {
+    verdict(" rejected: no corresponding v-tree\n");
+    return false;
+  }
+  verdict(" accepted\n");
+  return true;
+}
+
+void tree_permutation(int k, const int* node1, const int* node2, const int* edges, int* permutation) {
+  std::array<bool, limits::node_slots> visited{};
+  std::array<int, limits::node_slots> stack{};
+  for (int n = 0; n < limits::node_slots; ++n) permutation[n] = 0;
+  if (k >= limits::node_slots) k = limits::node_slots - 1;
+  int depth = 0;
+  stack[depth++] = 1;
+  while (depth > 0) {
+    const int v = stack[depth - 1];
+    int found = 0;
+    int w = 0;
+    int entry = 0;
+    for (int t = 1; t <= k && found == 0; ++t) {
+      if (visited[t]) continue;
+      const int e = edges[t];
+      if (node1[e] == v) {
+        found = t;
+        w = node2[e];
+        entry = e;
+      } else if (node2[e] == v) {
+        found = t;
+        w = node1[e];
+        entry = -e;
+      }
+    }
+    if (found != 0 && depth < limits::node_slots && node_in_table(w)) {
+      permutation[w] = entry;
+      visited[found] = true;
+      stack[depth++] = w;
+    } else {
+      --depth;
+    }
+  }
+}
+
+int tree_sign() {
+  const int n = real_node_count;
+  tree_permutation(tree_edge_count, i_node1.data(), i_node2.data(), tree_edges.data(), i_tree_permutation.data());
+  tree_permutation(tree_edge_count, v_node1.data(), v_node2.data(), tree_edges.data(), v_tree_permutation.data());
+
+  const bool traced = app::traced(app::trace_bit::permutations);
+  if (traced) {
+    console::write(" common tree edges:");
+    for (int t = 1; t <= tree_edge_count; ++t)
+      console::print("%3d(%s) ", tree_edges[t], netlist::name_of(d0[tree_edges[t]]));
+    console::write("\n");
+    print_permutation("v-tree permutation: ", v_tree_permutation);
+    print_permutation("i-tree permutation: ", i_tree_permutation);
+  }
+
+  // The diagonal of each reduced incidence matrix, ordered by the tree
+  // permutation, is triangular: its signs are the signs of the entries.
+  int sign = 1;
+  for (int w = 2; w <= n; ++w) {
+    if (v_tree_permutation[w] < 0) {
+      sign = -sign;
+      v_tree_permutation[w] = -v_tree_permutation[w];
+    }
+    if (i_tree_permutation[w] < 0) {
+      sign = -sign;
+      i_tree_permutation[w] = -i_tree_permutation[w];
+    }
+  }
+  // Then the parity of the column order that turns one assignment of edges
+  // to nodes into the other, counted in transpositions.
+  for (int w = 2; w <= n; ++w) {
+    if (v_tree_permutation[w] == i_tree_permutation[w]) continue;
+    sign = -sign;
+    for (int x = w + 1; x <= n; ++x) {
+      if (v_tree_permutation[x] == i_tree_permutation[w]) {
+        std::swap(v_tree_permutation[x], v_tree_permutation[w]);
+        break;
+      }
+    }
+  }
+  if (traced) console::print("resulting sign= %2d\n", sign);
+  return sign;
+}
+
 }  // namespace trees

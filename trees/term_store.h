@@ -60,7 +60,7 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 // failure (poly_size unchanged, the store still names a valid block).
 int grow_poly(term_store& store);
 
-// The specified growth of one block, or of two blocks sharing a row count
+// Geometric growth of one block, or of two blocks sharing a row count
 // (block2 null and width2 0 for one block): candidates 2*size, then
 // (size + n) / 2 while above size. Updates size and the block pointers in
 // place; 0 on success, 1 on failure. Prints the growth messages of the version.

@@ -77,9 +77,33 @@ def _value_for(rng, kind):
     return -mag if rng.random() < 0.3 else mag
 
 
+MAX_TREES = 6000
+
+
 def generate(seed):
-    """Returns (text, info) for one seed."""
+    """Returns (text, info) for one seed. Networks whose tree enumeration
+    would be long are drawn again with fewer elements (the same seed
+    always ends with the same netlist)."""
+    from . import topodet
+    for attempt in range(40):
+        text, info = _generate(seed, attempt)
+        nl = NL.parse(text)[0]
+        count = 0.0
+        if any(r < 24 for r in nl.rows):
+            count = topodet.tree_count(topodet.plain_graph(nl)[0])
+        if any(r >= 24 for r in nl.rows):
+            count = max(count, topodet.tree_count(topodet.embedded_graph(nl, False)[0]))
+        limit = MAX_TREES if info["variant"] != "symbolic" else MAX_TREES // 6
+        if count <= limit:
+            info["trees"] = count
+            return text, info
+    raise RuntimeError("no netlist for seed %d" % seed)
+
+
+def _generate(seed, attempt):
     g = Gen(seed)
+    if attempt:
+        g.rng = random.Random(seed * 7919 + 17 + 1000003 * attempt)
     rng = g.rng
     k = rng.randint(2, 10)
     pool = list(range(0, 40)) if rng.random() < 0.8 else list(range(0, 1000))
@@ -102,10 +126,11 @@ def generate(seed):
         add(rng.choice(ONE_PORTS), (a, b) if rng.random() < 0.5 else (b, a))
     budget_nullor = 3 if not small else 2
     extras = rng.randint(0, k + 2 if not small else k + 1)
+    extras = max(0, extras - attempt // 2)
     if variant == "symbolic":
         extras = min(extras, 4 if k <= 4 else 2)
     for _ in range(extras):
-        if rng.random() < 0.45:
+        if rng.random() < 0.35:
             kind = rng.choice(ONE_PORTS)
         else:
             kind = rng.choice(TWO_PORTS)

@@ -270,8 +270,9 @@ class NetlistJudge:
                 vmax = max([abs(d.get("v(%s)" % n, 0)) for n in copy.network_nodes] +
                            [abs(d["v(%s)" % copy.q[("v", k)]]) for k in (1, 2)])
                 imax = max(abs(d["v(%s)" % copy.q[("i", k)]]) for k in (1, 2))
-                floor = 1e-9 * (imax + vmax * _ymax(elements, self.vals, w)
-                                if copy.response[0] == "i" else vmax)
+                zs = _zscale(elements, self.vals, w)
+                floor = 1e-9 * (max(imax, vmax / zs) if copy.response[0] == "i"
+                                else max(vmax, imax * zs))
                 points.append((w, hs, floor))
             self.compare(row, f, points, "ngspice")
         for row, f in topo:
@@ -358,20 +359,21 @@ class NetlistJudge:
                          % (word, detail))
 
 
-def _ymax(elements, vals, w):
-    out = 1e-300
-    s = 1j * w
+def _zscale(elements, vals, w):
+    """Impedance scale of the network at w: the geometric mean of the
+    magnitudes of its element impedances (1 when it has none)."""
+    logs = []
     for e in elements:
         v = abs(vals.get(e.name, 1.0))
-        if e.kind in ("r", "z"):
-            out = max(out, 1 / v)
+        if e.kind in ("r", "z", "rm"):
+            logs.append(math.log(v))
         elif e.kind in ("g", "y", "gm", "gy"):
-            out = max(out, v)
+            logs.append(-math.log(v))
         elif e.kind == "c":
-            out = max(out, v * w)
+            logs.append(-math.log(v * w))
         elif e.kind in ("l", "m"):
-            out = max(out, 1 / (v * w))
-    return out
+            logs.append(math.log(v * w))
+    return math.exp(sum(logs) / len(logs)) if logs else 1.0
 
 
 def _c(z):

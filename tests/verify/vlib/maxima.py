@@ -91,12 +91,28 @@ def _impedance_code(tag, elements, a, b):
 
 
 def script(nl, jobs, tag):
-    """Maxima code judging `jobs`: list of (row, program text or "")."""
-    main, refs = mna.main_elements(nl)
-    need_scat = any(r >= 24 for r, _ in jobs)
-    zref = {}
+    """Maxima code judging `jobs`: list of (row, program text or "").
+    Non-scattering rows are judged on the whole network as read; the
+    scattering rows on the network without its normalizing networks, which
+    serve as the port references."""
+    plain = [(r, t) for r, t in jobs if r < 24]
+    scat = [(r, t) for r, t in jobs if r >= 24]
     code = []
-    if need_scat:
+    if plain:
+        code.append(_block(nl, plain, tag, False))
+    if scat:
+        code.append(_block(nl, scat, tag, True))
+    return "\n".join(code)
+
+
+def _block(nl, jobs, tag, scattering):
+    code = []
+    zref = None
+    elements = nl.elements
+    if scattering:
+        main, refs = mna.main_elements(nl)
+        elements = main
+        zref = {}
         for k in (1, 2):
             if k in refs:
                 members, (a, b) = refs[k]
@@ -105,8 +121,7 @@ def script(nl, jobs, tag):
                 zref[k] = X.sym("vz%s%d" % (tag, k))
             else:
                 zref[k] = {0: X.inv(X.sym("Y0")), 1: X.sym("Z0")}.get(nl.normalization, X.ONE)
-    elements = main if need_scat else nl.elements
-    pn = mna.PortNetwork(elements, nl.port, zref if need_scat else None)
+    pn = mna.PortNetwork(elements, nl.port, zref)
     eqs = ["%s = %s" % (_lin(c), X.maxima(r)) for c, r in pn.system.rows]
     unk = [_unk(k) for k in pn.system.unknowns]
     code.append("vnet: [%s]$" % ", ".join(eqs))

@@ -114,7 +114,12 @@ def corpus_items(paths):
         with open(path) as fh:
             text = fh.read()
         for i, nl in enumerate(netlist.parse(text), start=1):
-            items.append(("%s#%d" % (os.path.relpath(path, REPO), i), nl))
+            nid = "%s#%d" % (os.path.relpath(path, REPO), i)
+            items.append((nid, nl))
+            if not nl.values and not (nl.trace & 4096):
+                # The symbolic judge reads the rational-function form.
+                again = netlist.parse(nl.with_trace(nl.trace | 4096))[0]
+                items.append((nid + "/t4096", again))
     return items
 
 

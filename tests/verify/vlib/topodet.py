@@ -276,3 +276,42 @@ def function_value(nl, row, env, values, graph=None):
     g, p = graph or plain_graph(nl)
     return (r["sign"] * topofun(g, p, r["num_topofun"], env, values),
             topofun(g, p, r["den_topofun"], env, values))
+
+
+def tree_count(graph):
+    """Spanning trees of the current graph that hold every forced edge (the
+    raw trees the enumeration walks through), by the matrix-tree theorem on
+    the graph with the forced edges contracted."""
+    parent = {}
+
+    def find(x):
+        parent.setdefault(x, x)
+        while parent[x] != x:
+            parent[x] = parent[parent[x]]
+            x = parent[x]
+        return x
+
+    for e in graph.edges:
+        for n in e["i"] + e["v"]:
+            find(n)
+        if e["name"][0] in "oO":
+            a, b = e["i"]
+            parent[find(a)] = find(b)
+    nodes = sorted({find(n) for n in parent}, key=str)
+    if len(nodes) <= 1:
+        return 1.0
+    idx = {n: i for i, n in enumerate(nodes[1:])}
+    m = len(idx)
+    lap = [[0.0] * m for _ in range(m)]
+    for e in graph.edges:
+        if e["name"][0] in "oO":
+            continue
+        a, b = find(e["i"][0]), find(e["i"][1])
+        if a == b:
+            continue
+        for x, y in ((a, b), (b, a)):
+            if x in idx:
+                lap[idx[x]][idx[x]] += 1
+                if y in idx:
+                    lap[idx[x]][idx[y]] -= 1
+    return abs(det(lap).real)

@@ -240,18 +240,18 @@ def _condition(deck, n, qnode, value, a, b):
     deck.add("F%so %s %s V%sn 1" % (n, a, b, n), (a, b))
 
 
-def run(copies_spec, omegas, ngspice="ngspice", workdir=None):
-    """copies_spec: list of (Copy, elements, port, values, refs). Returns
+def run(copies, omegas, ngspice="ngspice", workdir=None):
+    """copies: list of (Copy, elements, port, values, refs). Returns
     {key: [ {name: complex} per frequency ]} or raises SpiceError."""
     deck = Deck()
     deck.add("* verification deck")
     deck.add(".options noopac")
-    for copy, elements, port, values, refs in copies_spec:
+    for copy, elements, port, values, refs in copies:
         build_copy(deck, copy, elements, port, values, refs)
     deck.ground_islands()
     tmp = tempfile.mkdtemp(prefix="vspice", dir=workdir)
     vecs = []
-    for copy, *_ in copies_spec:
+    for copy, *_ in copies:
         names = ["v(%s)" % n for n in copy.network_nodes]
         names += ["v(%s)" % n for n in sorted(copy.q.values())]
         copy.vectors = names
@@ -295,7 +295,7 @@ def run(copies_spec, omegas, ngspice="ngspice", workdir=None):
             os.remove(os.path.join(tmp, fn))
         os.rmdir(tmp)
     out = {}
-    for copy, *_ in copies_spec:
+    for copy, *_ in copies:
         out[copy.key] = data
     return out
 
@@ -308,12 +308,12 @@ def _reason(log):
     return "ngspice produced no output"
 
 
-def solve_copies(copies_spec, omegas, ngspice="ngspice", workdir=None):
+def solve_copies(copies, omegas, ngspice="ngspice", workdir=None):
     """Runs all copies in one deck; when ngspice fails (a singular copy
     makes the whole deck singular), splits the set in halves until the
     failing copies stand alone. Returns ({key: data}, {key: reason})."""
     results, failures = {}, {}
-    pending = [list(copies_spec)]
+    pending = [list(copies)]
     while pending:
         group = pending.pop()
         try:

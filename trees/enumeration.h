@@ -43,6 +43,30 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int element_
 // Advances the search to the next accepted tree (enum_state 1) or the end (2).
 void next_i_tree();
 
+// The pruned search. It walks the same contract-before-delete order as
+// next_i_tree but leaves out every branch that holds no accepted tree: one
+// whose contracted edges close a cycle in the v-graph, or whose undeleted
+// edges no longer span the i-graph or the v-graph. The accepted trees, and so
+// the terms and every message tied to them, come in the same order. The raw
+// trees of a left-out branch are counted by the matrix-tree theorem when
+// count_raw_trees is set (and raw_tree_count then reads as after next_i_tree
+// at every delivered tree); otherwise raw_tree_count is not kept.
+extern bool count_raw_trees;
+
+// Prepares the pruned search for the edge list kept by product; false when
+// the list does not have the shape the pruned search relies on (the anchor
+// edge, then the forced edges, then the others; more than one network node),
+// and next_i_tree is to be used instead.
+bool pruned_search_applies();
+
+// Like next_i_tree, with the same enum_state protocol.
+void next_common_tree();
+
+// Takes edge e into the i-forest (status contracted), merging the groups of
+// its ends; what became of the forest.
+enum class contraction { cycle, grown, spanning };
+contraction contract(int e);
+
 // Qualification of the raw tree in edge_status: fills tree_edges and returns
 // true when it is accepted; prints the verdict under trace bit 2.
 bool qualify_tree();

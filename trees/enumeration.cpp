@@ -274,10 +274,12 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
   void (*const advance)() = pruned ? next_common_tree : next_i_tree;
 
   std::array<int, limits::node_slots> symbol_edges{};
+  term_store& store = term_stores[topofun];
+  begin_collecting(store);
   advance();
   while (enum_state == 1) {
     ++common_tree_count;
-    const int sign = tree_sign();
+    const int sign = pruned_search_built && !traced(bit::permutations) ? tree_sign_by_cycles() : tree_sign();
     int term_power = 0;
     int symbol_count = 0;
     for (int t = 1; t <= tree_edge_count; ++t) {
@@ -291,9 +293,10 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
         console::print("%3d,%3d(%s) ", symbol_edges[s], d0[symbol_edges[s]], netlist::name_of(d0[symbol_edges[s]]));
       console::write("\n");
     }
-    const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), term_stores[topofun]);
+    const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), store);
     if (failed) {
       give_up_store(topofun);
+      finish_collecting(store);
       if (pruned && !count_raw_trees) recount_raw_trees(common_tree_count);
       console::write("insufficient memory for combining admittance terms\n");
       print_counts();
@@ -301,6 +304,7 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     }
     advance();
   }
+  finish_collecting(store);
   if (traced(bit::resources)) print_counts();
   return 0;
 }

@@ -68,8 +68,10 @@ enum class contraction { cycle, grown, spanning };
 contraction contract(int e);
 
 // Qualification of the raw tree in edge_status: fills tree_edges and returns
-// true when it is accepted; prints the verdict under trace bit 2.
-bool qualify_tree();
+// true when it is accepted; prints the verdict under trace bit 2. The pruned
+// search passes v_tree_known when the tree's edges are already known to span
+// the v-graph, which leaves that walk out.
+bool qualify_tree(bool v_tree_known = false);
 
 // Depth-first walk from node 1 over the k tree edges edges[1..k] (edge
 // numbers; node1 and node2 are edge columns), giving each node the signed
@@ -80,5 +82,11 @@ void tree_permutation(int k, const int* node1, const int* node2, const int* edge
 
 // Sign of the accepted tree in tree_edges, with the bit-8 trace lines.
 int tree_sign();
+
+// The same sign, found without the traced walks: every non-root node's
+// entry of a tree permutation is the edge to its parent, whatever the order
+// of the walk, so one pass over adjacency lists finds it, and the parity of
+// the edge permutation comes from its cycles.
+int tree_sign_by_cycles();
 
 }  // namespace trees

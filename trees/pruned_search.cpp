@@ -292,7 +292,8 @@ void next_common_tree() {
     }
     if (grown == contraction::spanning) {
       ++raw_tree_count;
-      if (qualify_tree()) return;  // enum_state stays 1
+      // Past the forced edges every contraction was checked in the v-graph.
+      if (qualify_tree(pruning)) return;  // enum_state stays 1
       backtracking = true;
     }
   }

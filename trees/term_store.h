@@ -54,6 +54,18 @@ void free_term_store(term_store& store);
 // edge list). 0 = stored, merged or skipped; 1 = growing the store failed.
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store);
 
+// While one enumeration fills a store, its columns may be kept in order of
+// arrival and its terms found by hashing: begin_collecting(store) makes
+// insert_term work that way on that store, finish_collecting(store) sorts
+// every column into the order insert_term keeps and gives back the blocks as
+// insert_term leaves them (every mark 0, every termvalue 0.0); the result is
+// the same store, row for row. Between the two calls the store's marks and
+// termvalue block serve as the hash table. finish_collecting also ends the
+// mode for a store that was released meanwhile. The build with the full
+// search only keeps insert_term's sorted insertion throughout.
+void begin_collecting(term_store& store);
+void finish_collecting(term_store& store);
+
 // Grows poly when a column has filled it, as insert_term and the unit
 // correction both do: the "resizing poly" message under bit 64, resize_rows in
 // its one-block form, and every new index row cleared. 0 on success, 1 on

@@ -103,15 +103,29 @@ struct node_sets {
 
 enum class spanning { both, not_v, not_i };
 
-// Whether the undeleted edges still span the i-graph and the v-graph.
+// Whether the undeleted edges still span the i-graph and the v-graph. The
+// contracted edges are in the groups of the labels already, so the sets
+// start from the groups and only the free edges are joined.
 spanning undeleted_edges_span() {
   const int nodes = search_minty_nodes;
   node_sets i_sets(nodes);
   node_sets v_sets(nodes);
-  for (int e = 1; e <= search_edges; ++e) {
-    if (edge_status[e] == edge_deleted) continue;
-    i_sets.join(i_node1[e], i_node2[e]);
-    v_sets.join(v_node1[e], v_node2[e]);
+  std::array<int, limits::node_slots> i_first{};  // first node of each i-group label
+  std::array<int, limits::node_slots> v_first{};
+  for (int n = 1; n <= nodes; ++n) {
+    if (const int l = node_label[n]) {
+      if (i_first[l] == 0) i_first[l] = n;
+      else i_sets.join(n, i_first[l]);
+    }
+    if (const int l = v_label[n]) {
+      if (v_first[l] == 0) v_first[l] = n;
+      else v_sets.join(n, v_first[l]);
+    }
+  }
+  for (int e = cursor; e <= search_edges; ++e) {
+    if (edge_status[e] != edge_free) continue;
+    if (i_sets.joined < nodes - 1) i_sets.join(i_node1[e], i_node2[e]);
+    if (v_sets.joined < nodes - 1) v_sets.join(v_node1[e], v_node2[e]);
   }
   if (i_sets.joined != nodes - 1) return spanning::not_i;
   if (v_sets.joined != nodes - 1) return spanning::not_v;

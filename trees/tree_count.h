@@ -1,9 +1,9 @@
 // Counting spanning trees without listing them (the matrix-tree theorem), in
-// exact integer arithmetic: the reduced Laplacian's determinant modulo two
-// primes, joined by the Chinese remainder theorem. The graphs of the tree
-// search (at most 44 nodes, 103 edges) have fewer than 2^98 spanning trees
-// (Hadamard: the determinant is at most the product of the degrees), well
-// inside the product of the two primes.
+// exact integer arithmetic: the reduced Laplacian's determinant modulo as
+// many 31-bit primes as its size needs, joined by the Chinese remainder
+// theorem. By Hadamard's inequality the determinant is at most the product
+// of the degrees, which for the graphs of the tree search (at most 44 nodes,
+// 103 edges) stays below 2^98, inside the product of the four primes.
 #pragma once
 
 #include <cstdint>

@@ -120,7 +120,7 @@ def family():
     nets += [rc_ladder(n) for n in range(4, 15)]
     nets += [sallen_key(n, False) for n in range(1, 5)]
     nets += [sallen_key(n, True) for n in range(1, 5)]
-    nets += [gmc_ladder(n) for n in (3, 5, 7, 9)]
+    nets += [gmc_ladder(n) for n in (3, 5, 7, 9, 11, 13, 15)]
     nets += [hybrid_pi(n) for n in range(1, 8)]
     nets += [lattice(n) for n in range(1, 5)]
     return nets

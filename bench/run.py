@@ -10,7 +10,8 @@ For every network of networks.family() it measures, in one run, side by side:
 and prints the raw i-trees and qualified common trees (from a run with trace
 bit 64), the printed terms, the times and the ratios peer/fast. A peer that
 takes longer than the bound on one network is skipped for the larger networks
-of the same family. Writes bench/RESULTS.md and bench/time_vs_terms.png.
+of the same family. Writes bench/RESULTS.md, bench/time_vs_terms.png and
+bench/time_vs_trees.png.
 """
 import argparse
 import os
@@ -177,30 +178,33 @@ def machine():
 
 
 def write_results(rows, header, args):
+    if args.only:
+        return  # a partial run leaves the recorded results alone
     data = os.path.join(tempfile.gettempdir(), "brantel-bench.dat")
     with open(data, "w") as f:
-        f.write("# family terms fast faithful maxima boost\n")
+        f.write("# family terms fast faithful maxima boost common_trees\n")
         for net, row, t_fast, t_faith, t_max, t_boost, terms in rows:
             vals = [t_fast, t_faith, t_max, t_boost]
-            f.write(f"{net.family} {max(terms, 1)} " + " ".join("NaN" if v is None else f"{v:.6f}" for v in vals) + "\n")
-    png = os.path.join(HERE, "time_vs_terms.png")
-    plot = f"""
+            f.write(f"{net.family} {max(terms, 1)} " + " ".join("NaN" if v is None else f"{v:.6f}" for v in vals) +
+                    f" {max(row[2], 1)}\n")
+    for name, column, label in (("time_vs_terms.png", 2, "printed terms (numerator + denominator of g21)"),
+                                ("time_vs_trees.png", 7, "qualified common trees (both enumerations of g21)")):
+        png = os.path.join(HERE, name)
+        plot = f"""
 set terminal pngcairo size 1100,700
 set output '{png}'
 set logscale xy
-set xlabel 'printed terms (numerator + denominator of g21)'
+set xlabel '{label}'
 set ylabel 'wall time per run, s'
 set key left top
 set grid
-set title 'Time against printed terms, g21 of the bench networks'
-plot '{data}' using 2:3 title 'brantel47b (pruned search)' with points pt 7, \\
-     '{data}' using 2:4 title 'brantel47b full search' with points pt 5, \\
-     '{data}' using 2:5 title 'Maxima nodal determinants' with points pt 9, \\
-     '{data}' using 2:6 title 'Boost.Graph common trees (count only)' with points pt 13
+set title 'Time against {label.split(" (")[0]}, g21 of the bench networks'
+plot '{data}' using {column}:3 title 'brantel47b (pruned search)' with points pt 7, \\
+     '{data}' using {column}:4 title 'brantel47b full search' with points pt 5, \\
+     '{data}' using {column}:5 title 'Maxima nodal determinants' with points pt 9, \\
+     '{data}' using {column}:6 title 'Boost.Graph common trees (count only)' with points pt 13
 """
-    subprocess.run(["gnuplot"], input=plot, text=True, check=False)
-    if args.only:
-        return
+        subprocess.run(["gnuplot"], input=plot, text=True, check=False)
     lines = ["# Benchmark results", "",
              f"Latest run: {time.strftime('%Y-%m-%d %H:%M')}, on {machine()}.",
              "Produced by `bench/run.sh`; times are the median wall time of up to three runs of the",
@@ -209,7 +213,7 @@ plot '{data}' using 2:3 title 'brantel47b (pruned search)' with points pt 7, \\
              "| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for net, row, *_ in rows:
         lines.append("| " + " | ".join(str(x) for x in row) + " |")
-    lines += ["", "![time against terms](time_vs_terms.png)", ""]
+    lines += ["", "![time against terms](time_vs_terms.png)", "", "![time against common trees](time_vs_trees.png)", ""]
     with open(os.path.join(HERE, "RESULTS.md"), "w") as f:
         f.write("\n".join(lines))
 

@@ -63,6 +63,7 @@ void evaluate_term(term_row& term, double& value) {
   }
 }
 
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
 // Compares the exponents of the symbols without a value: negative when a
 // sorts after b (its first differing exponent is smaller), 0 when equal.
 int compare_keys(const term_row& a, const term_row& b) {
@@ -73,7 +74,6 @@ int compare_keys(const term_row& a, const term_row& b) {
   return 0;
 }
 
-#ifdef BRANTEL_FAITHFUL_ENUMERATION
 // Insertion sort of column p into descending key order; an entry whose key
 // is already in the sorted prefix adds its value there and is dropped.
 void sort_and_merge(term_store& store, int p) {
@@ -107,38 +107,6 @@ void sort_and_merge(term_store& store, int p) {
 }
 
 #else
-// Column p of a store seen as a sequence: entry k is poly[k][p].
-class column_iterator {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = std::int32_t;
-  using difference_type = std::ptrdiff_t;
-  using pointer = std::int32_t*;
-  using reference = std::int32_t&;
-
-  column_iterator() = default;
-  column_iterator(trees::index_row* rows, int p, difference_type k) : rows_(rows), p_(p), k_(k) {}
-  reference operator*() const { return rows_[k_][p_]; }
-  reference operator[](difference_type n) const { return rows_[k_ + n][p_]; }
-  column_iterator& operator++() { ++k_; return *this; }
-  column_iterator& operator--() { --k_; return *this; }
-  column_iterator operator++(int) { column_iterator old = *this; ++k_; return old; }
-  column_iterator operator--(int) { column_iterator old = *this; --k_; return old; }
-  column_iterator& operator+=(difference_type n) { k_ += n; return *this; }
-  column_iterator& operator-=(difference_type n) { k_ -= n; return *this; }
-  friend column_iterator operator+(column_iterator i, difference_type n) { return i += n; }
-  friend column_iterator operator+(difference_type n, column_iterator i) { return i += n; }
-  friend column_iterator operator-(column_iterator i, difference_type n) { return i -= n; }
-  friend difference_type operator-(const column_iterator& a, const column_iterator& b) { return a.k_ - b.k_; }
-  friend bool operator==(const column_iterator& a, const column_iterator& b) { return a.k_ == b.k_; }
-  friend auto operator<=>(const column_iterator& a, const column_iterator& b) { return a.k_ <=> b.k_; }
-
- private:
-  trees::index_row* rows_ = nullptr;
-  int p_ = 0;
-  difference_type k_ = 0;
-};
-
 // The insertion sort with merging keeps, per key, the entry that came first
 // and adds the later ones' values to it in column order; the column ends in
 // descending key order. A sort by key that keeps column order among equal
@@ -147,10 +115,24 @@ class column_iterator {
 // entry's column position for the sort and are 1 again afterwards.
 void sort_and_merge(term_store& store, int p) {
   const std::int32_t n = store.power_count[p];
+  // The symbols that take part in the key, up to the last one any term of
+  // the column has.
+  const int span = trees::column_symbol_span(store, p);
+  std::array<int, limits::symbols> key_symbols{};
+  int key_count = 0;
+  for (int l = 0; l < span; ++l)
+    if (!has_value(l)) key_symbols[key_count++] = l;
+  auto compare = [&](const term_row& a, const term_row& b) {
+    for (int i = 0; i < key_count; ++i) {
+      const int l = key_symbols[i];
+      if (a.exponents[l] != b.exponents[l]) return a.exponents[l] < b.exponents[l] ? -1 : 1;
+    }
+    return 0;
+  };
   for (std::int32_t k = 0; k < n; ++k) store.termlist[store.poly[k][p]].mark = k;
-  const column_iterator first(store.poly, p, 0);
-  std::sort(first, first + n, [&store](std::int32_t a, std::int32_t b) {
-    const int order = compare_keys(store.termlist[a], store.termlist[b]);
+  const trees::column_iterator first(store.poly, p, 0);
+  std::sort(first, first + n, [&](std::int32_t a, std::int32_t b) {
+    const int order = compare(store.termlist[a], store.termlist[b]);
     if (order != 0) return order > 0;
     return store.termlist[a].mark < store.termlist[b].mark;
   });
@@ -160,7 +142,7 @@ void sort_and_merge(term_store& store, int p) {
     store.termlist[b].mark = 1;
     if (kept > 0) {
       const std::int32_t a = store.poly[kept - 1][p];
-      if (compare_keys(store.termlist[b], store.termlist[a]) == 0) {
+      if (compare(store.termlist[b], store.termlist[a]) == 0) {
         store.termvalue[a] += store.termvalue[b];
         continue;
       }

@@ -162,12 +162,6 @@ void rehash(term_store& store) {
   for (std::int32_t r = 0; r < store.term_count; ++r) link_row(store, r, count);
 }
 
-bool exponents_descending(const term_row& a, const term_row& b) {
-  for (int l = 0; l < limits::symbols; ++l)
-    if (a.exponents[l] != b.exponents[l]) return a.exponents[l] > b.exponents[l];
-  return false;
-}
-
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.
@@ -208,20 +202,61 @@ void finish_collecting(term_store& store) {
   if (collecting != &store) return;
   collecting = nullptr;
   if (!store.termlist || !store.termvalue || !store.poly) return;
-  // The columns are sorted in the termvalue block, which holds two 32-bit
-  // entries per term row.
-  std::int32_t* scratch = buckets(store);
+  // Each column is sorted in place; a prefix key per row (in the termvalue
+  // block, 8 bytes per row) settles most comparisons without the rows.
+  int span = 1;
+  for (std::int32_t r = 0; r < store.term_count; ++r)
+    for (int l = limits::symbols - 1; l >= span; --l)
+      if (store.termlist[r].exponents[l] != 0) {
+        span = l + 1;
+        break;
+      }
+  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
+  for (std::int32_t r = 0; r < store.term_count; ++r) key[r] = order_prefix(store.termlist[r].exponents, 0, span);
   for (int p = 0; p < limits::powers; ++p) {
     const std::int32_t n = store.power_count[p];
     if (n < 2) continue;
-    for (std::int32_t k = 0; k < n; ++k) scratch[k] = store.poly[k][p];
-    std::sort(scratch, scratch + n, [&store](std::int32_t a, std::int32_t b) {
-      return exponents_descending(store.termlist[a], store.termlist[b]);
+    const column_iterator first(store.poly, p, 0);
+    std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
+      if (key[a] != key[b]) return key[a] > key[b];
+      const std::int32_t* ea = store.termlist[a].exponents;
+      const std::int32_t* eb = store.termlist[b].exponents;
+      for (int l = 0; l < span; ++l)
+        if (ea[l] != eb[l]) return ea[l] > eb[l];
+      return false;
     });
-    for (std::int32_t k = 0; k < n; ++k) store.poly[k][p] = scratch[k];
   }
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
   for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
+}
+
+int column_symbol_span(const term_store& store, int p) {
+  int span = 1;
+  for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
+    const std::int32_t* e = store.termlist[store.poly[k][p]].exponents;
+    for (int l = limits::symbols - 1; l >= span; --l)
+      if (e[l] != 0) {
+        span = l + 1;
+        break;
+      }
+  }
+  return span;
+}
+
+std::uint64_t order_prefix(const std::int32_t* exponents, int from, int span) {
+  std::uint64_t key = 0;
+  int shift = 63;
+  for (int l = from; l < span && shift >= 3; ++l) {
+    shift -= 3;
+    const std::int32_t c = exponents[l];
+    if (c < 0) break;  // 0 in this place, and nothing after it
+    if (c > 5) {
+      key |= std::uint64_t{7} << shift;
+      break;
+    }
+    key |= static_cast<std::uint64_t>(c + 1) << shift;
+  }
+  return key;
 }
 
 int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** block2, std::size_t width2) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "app/limits.h"
 
@@ -22,6 +24,39 @@ static_assert(sizeof(term_row) == limits::term_row_width * sizeof(std::int32_t))
 
 // An index row of poly: one entry per power of s.
 using index_row = std::array<std::int32_t, limits::powers>;
+
+// Column p of a store seen as a random-access sequence: entry k is
+// poly[k][p]. For sorting a column in place.
+class column_iterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::int32_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = std::int32_t*;
+  using reference = std::int32_t&;
+
+  column_iterator() = default;
+  column_iterator(index_row* rows, int p, difference_type k) : rows_(rows), p_(p), k_(k) {}
+  reference operator*() const { return rows_[k_][p_]; }
+  reference operator[](difference_type n) const { return rows_[k_ + n][p_]; }
+  column_iterator& operator++() { ++k_; return *this; }
+  column_iterator& operator--() { --k_; return *this; }
+  column_iterator operator++(int) { column_iterator old = *this; ++k_; return old; }
+  column_iterator operator--(int) { column_iterator old = *this; --k_; return old; }
+  column_iterator& operator+=(difference_type n) { k_ += n; return *this; }
+  column_iterator& operator-=(difference_type n) { k_ -= n; return *this; }
+  friend column_iterator operator+(column_iterator i, difference_type n) { return i += n; }
+  friend column_iterator operator+(difference_type n, column_iterator i) { return i += n; }
+  friend column_iterator operator-(column_iterator i, difference_type n) { return i -= n; }
+  friend difference_type operator-(const column_iterator& a, const column_iterator& b) { return a.k_ - b.k_; }
+  friend bool operator==(const column_iterator& a, const column_iterator& b) { return a.k_ == b.k_; }
+  friend auto operator<=>(const column_iterator& a, const column_iterator& b) { return a.k_ <=> b.k_; }
+
+ private:
+  index_row* rows_ = nullptr;
+  int p_ = 0;
+  difference_type k_ = 0;
+};
 
 struct term_store {
   term_row* termlist = nullptr;  // owned block of termlist_size term rows
@@ -65,6 +100,17 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 // search only keeps insert_term's sorted insertion throughout.
 void begin_collecting(term_store& store);
 void finish_collecting(term_store& store);
+
+// One more than the highest symbol index with a nonzero exponent in any
+// term listed in column p (all later counters are 0 in all of them), at
+// least 1.
+int column_symbol_span(const term_store& store, int p);
+
+// A 64-bit key that orders exponent vectors like their descending
+// lexicographic order wherever it differs: 3 bits per counter from counter
+// `from`, the counter plus 1 for 0 to 5; a counter out of that range ends the
+// key (0 below, 7 above). Equal keys say nothing; compare the vectors then.
+std::uint64_t order_prefix(const std::int32_t* exponents, int from, int span);
 
 // Grows poly when a column has filled it, as insert_term and the unit
 // correction both do: the "resizing poly" message under bit 64, resize_rows in

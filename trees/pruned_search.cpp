@@ -132,6 +132,37 @@ spanning undeleted_edges_span() {
   return spanning::both;
 }
 
+// Whether a graph keeps the ends of the just deleted edge e joined: through
+// the contracted groups and the free edges. Before e was deleted the state
+// spanned both graphs, so it still does exactly when both graphs keep e's
+// ends joined (e was no bridge).
+bool ends_still_joined(const std::array<int, limits::node_slots>& label, const edge_column& node1,
+                       const edge_column& node2, int e) {
+  const int a = node1[e];
+  const int b = node2[e];
+  if (a == b || (label[a] != 0 && label[a] == label[b])) return true;
+  node_sets sets(search_minty_nodes);
+  std::array<int, limits::node_slots> first{};
+  for (int n = 1; n <= search_minty_nodes; ++n) {
+    if (const int l = label[n]) {
+      if (first[l] == 0) first[l] = n;
+      else sets.join(n, first[l]);
+    }
+  }
+  for (int f = e + 1; f <= search_edges; ++f) {
+    if (edge_status[f] != edge_free) continue;
+    sets.join(node1[f], node2[f]);
+    if (sets.find(a) == sets.find(b)) return true;
+  }
+  return sets.find(a) == sets.find(b);
+}
+
+spanning spans_without(int e) {
+  if (!ends_still_joined(node_label, i_node1, i_node2, e)) return spanning::not_i;
+  if (!ends_still_joined(v_label, v_node1, v_node2, e)) return spanning::not_v;
+  return spanning::both;
+}
+
 // Raw i-trees of the branch rooted at the current state: the spanning trees
 // of the i-graph of the free edges with the contracted groups as nodes.
 std::uint64_t raw_trees_of_branch() {
@@ -281,7 +312,7 @@ void next_common_tree() {
         if (!pruning) {
           push_state(e, remaining);
         } else {
-          const spanning reach = undeleted_edges_span();
+          const spanning reach = spans_without(e);
           if (reach == spanning::both) {
             push_state(e, remaining);
           } else if (count_raw_trees && reach == spanning::not_v) {

@@ -191,22 +191,27 @@ namespace {
 // node2), rooted at node 1: +e when e runs from the parent (node1) to the
 // node, -e otherwise. Nodes the tree does not reach keep 0.
 void parent_edges(const int* node1, const int* node2, std::array<int, limits::node_slots>& parent) {
-  std::array<int, limits::node_slots> head{};  // first adjacency slot + 1 per node
-  std::array<int, 2 * limits::node_slots> next{};
-  std::array<int, 2 * limits::node_slots> edge{};
+  const int nodes = real_node_count + 1;  // the tree's nodes lie in 1..nodes
+  std::array<int, limits::node_slots> head;  // first adjacency slot + 1 per node
+  std::array<int, 2 * limits::node_slots> next;
+  std::array<int, 2 * limits::node_slots> edge;
+  std::array<bool, limits::node_slots> reached;
+  std::array<int, limits::node_slots> stack;
+  for (int n = 0; n <= nodes && n < limits::node_slots; ++n) {
+    head[n] = 0;
+    reached[n] = false;
+    parent[n] = 0;
+  }
   int slots = 0;
   for (int t = 1; t <= tree_edge_count; ++t) {
     const int e = tree_edges[t];
     for (const int n : {node1[e], node2[e]}) {
-      if (!node_in_table(n) || slots >= 2 * limits::node_slots) continue;
+      if (n < 0 || n > nodes || n >= limits::node_slots || slots >= 2 * limits::node_slots) continue;
       edge[slots] = e;
       next[slots] = head[n];
       head[n] = ++slots;
     }
   }
-  parent.fill(0);
-  std::array<bool, limits::node_slots> reached{};
-  std::array<int, limits::node_slots> stack{};
   int depth = 0;
   stack[depth++] = 1;
   reached[1] = true;
@@ -215,7 +220,7 @@ void parent_edges(const int* node1, const int* node2, std::array<int, limits::no
     for (int s = head[v]; s != 0; s = next[s - 1]) {
       const int e = edge[s - 1];
       const int w = node1[e] == v ? node2[e] : node1[e];
-      if (!node_in_table(w) || reached[w]) continue;
+      if (w < 0 || w > nodes || w >= limits::node_slots || reached[w]) continue;
       reached[w] = true;
       parent[w] = node1[e] == v ? e : -e;
       if (depth < limits::node_slots) stack[depth++] = w;

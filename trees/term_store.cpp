@@ -121,20 +121,29 @@ std::uint32_t bucket_count(const term_store& store) {
   return std::bit_ceil(static_cast<std::uint32_t>(store.termlist_size) + 1);  // <= 2 * termlist_size
 }
 
-// A hash of the exponent vector that can be summed edge by edge.
-std::uint64_t symbol_key(int symbol) {
-  std::uint64_t x = static_cast<std::uint64_t>(symbol + 1) * 0x9E3779B97F4A7C15ull;
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9ull;
-  return x ^ (x >> 29);
-}
+// A hash of the exponent vector that can be summed edge by edge: the sum
+// of one fixed pseudo-random key per symbol occurrence.
+constexpr std::array<std::uint64_t, limits::symbols> symbol_keys = [] {
+  std::array<std::uint64_t, limits::symbols> keys{};
+  for (int symbol = 0; symbol < limits::symbols; ++symbol) {
+    std::uint64_t x = static_cast<std::uint64_t>(symbol + 1) * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    keys[static_cast<std::size_t>(symbol)] = x ^ (x >> 29);
+  }
+  return keys;
+}();
 
 std::uint64_t hash_of(const std::int32_t* exponents) {
   std::uint64_t h = 0;
   for (int l = 0; l < limits::symbols; ++l)
-    if (exponents[l] != 0) h += static_cast<std::uint64_t>(exponents[l]) * symbol_key(l);
+    h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(exponents[l])) * symbol_keys[static_cast<std::size_t>(l)];
   return h;
 }
+
+// The reactive symbols (powermap 1) of the network being collected.
+std::array<int, limits::symbols> reactive_symbols{};
+int reactive_count = 0;
 
 std::uint32_t bucket_of(std::uint64_t hash, std::uint32_t count) {
   return static_cast<std::uint32_t>((hash ^ (hash >> 32)) & (count - 1));
@@ -143,8 +152,7 @@ std::uint32_t bucket_of(std::uint64_t hash, std::uint32_t count) {
 // The power of s of a stored row, from its reactive symbols.
 int power_of(const term_row& row) {
   int power = 0;
-  for (int l = 0; l < limits::symbols; ++l)
-    if (row.exponents[l] != 0 && netlist::powermap[l] == 1) power += row.exponents[l];
+  for (int i = 0; i < reactive_count; ++i) power += row.exponents[reactive_symbols[static_cast<std::size_t>(i)]];
   return power;
 }
 
@@ -195,6 +203,9 @@ int insert_collected(int sign, int power, const std::int32_t* exponent_vector, s
 void begin_collecting(term_store& store) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
+  reactive_count = 0;
+  for (int l = 0; l < limits::symbols; ++l)
+    if (netlist::powermap[l] == 1) reactive_symbols[static_cast<std::size_t>(reactive_count++)] = l;
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
 }
 
@@ -343,9 +354,13 @@ void free_term_store(term_store& store) {
 
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {
   std::int32_t exponent_vector[limits::symbols] = {};
+  std::uint64_t hash = 0;
   for (int e = 0; e < count; ++e) {
     const int symbol = evaluation::dbranchmap[symbol_edges[e]];
-    if (symbol >= 0 && symbol < limits::symbols) ++exponent_vector[symbol];
+    if (symbol >= 0 && symbol < limits::symbols) {
+      ++exponent_vector[symbol];
+      hash += symbol_keys[static_cast<std::size_t>(symbol)];
+    }
   }
   if (app::traced(app::trace_bit::term_lines)) {
     console::print("%2d,%2d,%2d,%2d,%2d,%2d:", app::netlist_number, evaluation::formula_tag, 0, 0, power, sign);
@@ -354,7 +369,7 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
   }
   if (app::traced(app::trace_bit::no_terms)) return 0;
   if (power < 0 || power >= limits::powers || !store.termlist || !store.poly) return 1;
-  if (&store == collecting) return insert_collected(sign, power, exponent_vector, hash_of(exponent_vector), store);
+  if (&store == collecting) return insert_collected(sign, power, exponent_vector, hash, store);
 
   std::int32_t& column_count = store.power_count[power];
   if (column_count == 0) {

@@ -174,7 +174,23 @@ def machine():
             mem = f"{int(m.group(1)) / 1024 / 1024:.0f} GiB" if m else ""
     except OSError:
         pass
-    return f"{model}, {os.cpu_count()} cores, {mem}, {platform.system()} {platform.release()}"
+    def version(cmd):
+        try:
+            out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout.strip().splitlines()
+            return out[0] if out else "?"
+        except (OSError, subprocess.TimeoutExpired):
+            return "?"
+
+    boost = "?"
+    try:
+        with open("/usr/include/boost/version.hpp") as f:
+            m = re.search(r'#define BOOST_LIB_VERSION "([^"]+)"', f.read())
+            boost = m.group(1) if m else "?"
+    except OSError:
+        pass
+    return (f"{model}, {os.cpu_count()} cores, {mem}, {platform.system()} {platform.release()} "
+            f"(machine kind cpp); {version(['g++', '--version'])}; {version(['maxima', '--version'])}; "
+            f"Boost {boost}")
 
 
 def write_results(rows, header, args):

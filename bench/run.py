@@ -224,8 +224,8 @@ plot '{data}' using {column}:3 title 'brantel47b (pruned search)' with points pt
     lines = ["# Benchmark results", "",
              f"Latest run: {time.strftime('%Y-%m-%d %H:%M')}, on {machine()}.",
              "Produced by `bench/run.sh`; times are the median wall time of up to three runs of the",
-             "whole process (one when a run takes over a second), `skipped` once a peer went over",
-             f"{args.bound:.0f} s on a smaller network of the same family. See bench/README.md.", "",
+             "whole process (one when a run takes over a second), `skipped` when a peer went over",
+             f"{args.bound:.0f} s on this network or on a smaller one of the same family. See bench/README.md.", "",
              "| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for net, row, *_ in rows:
         lines.append("| " + " | ".join(str(x) for x in row) + " |")

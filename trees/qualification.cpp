@@ -231,6 +231,15 @@ void parent_edges(const int* node1, const int* node2, std::array<int, limits::no
 }  // namespace
 
 int tree_sign_by_cycles() {
+  // A tree whose every edge joins the same two nodes in both graphs has
+  // equal incidence matrices in both, and the product of their
+  // determinants is a square: +1.
+  bool same_graphs = true;
+  for (int t = 1; t <= tree_edge_count && same_graphs; ++t) {
+    const int e = tree_edges[t];
+    same_graphs = i_node1[e] == v_node1[e] && i_node2[e] == v_node2[e];
+  }
+  if (same_graphs) return 1;
   const int n = real_node_count;
   parent_edges(i_node1.data(), i_node2.data(), i_tree_permutation);
   parent_edges(v_node1.data(), v_node2.data(), v_tree_permutation);

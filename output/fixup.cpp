@@ -4,6 +4,7 @@
 // reciprocal of its element; multiplying numerator and denominator by each
 // such symbol to its largest exponent turns every exponent e into factor - e
 // and makes the power of s follow from the corrected reactive exponents.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -183,10 +184,24 @@ struct corrected_terms {
     std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
   }
   std::int32_t* heads() { return reinterpret_cast<std::int32_t*>(store.termvalue); }
+  // A sum of one fixed odd key per counter times the counter: independent
+  // products that the compiler can vectorize.
+  static constexpr std::array<std::uint64_t, limits::symbols> keys = [] {
+    std::array<std::uint64_t, limits::symbols> k{};
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (auto& key : k) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      key = x | 1;
+    }
+    return k;
+  }();
   std::uint32_t bucket(const term_row& term) const {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (int l = 0; l < limits::symbols; ++l) h = (h ^ static_cast<std::uint32_t>(term.exponents[l])) * 0x100000001b3ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32)) & mask;
+    std::uint64_t h = 0;
+    for (int l = 0; l < limits::symbols; ++l)
+      h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(term.exponents[l])) * keys[static_cast<std::size_t>(l)];
+    return static_cast<std::uint32_t>(h ^ (h >> 29) ^ (h >> 47)) & mask;
   }
   // Next row plus 1 (0 = end of chain) of a term in the table.
   std::int32_t next_link(std::int32_t r) const { return store.termlist[r].mark - 1; }

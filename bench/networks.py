@@ -121,6 +121,6 @@ def family():
     nets += [sallen_key(n, False) for n in range(1, 5)]
     nets += [sallen_key(n, True) for n in range(1, 5)]
     nets += [gmc_ladder(n) for n in (3, 5, 7, 9, 11, 13, 15)]
-    nets += [hybrid_pi(n) for n in range(1, 8)]
+    nets += [hybrid_pi(n) for n in range(1, 10)]
     nets += [lattice(n) for n in range(1, 5)]
     return nets

@@ -266,20 +266,20 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
   if (traced(bit::mask_ba)) print_edge_tables();
 
   // The traces of every raw tree, of every accepted tree's permutations and
-  // of every term offered need the full search; so does an edge list of
-  // another shape.
-  const bool pruned = pruned_search_built &&
-                      !traced(bit::raw_trees | bit::permutations | bit::term_lines) && pruned_search_applies();
+  // of every term offered run the search, the sign and the insertion as
+  // written; an edge list of another shape needs the full search too.
+  const bool literal = !pruned_search_built || traced(bit::raw_trees | bit::permutations | bit::term_lines);
+  const bool pruned = !literal && pruned_search_applies();
   count_raw_trees = traced(bit::resources);
   void (*const advance)() = pruned ? next_common_tree : next_i_tree;
 
   std::array<int, limits::node_slots> symbol_edges{};
   term_store& store = term_stores[topofun];
-  begin_collecting(store);
+  if (!literal) begin_collecting(store);
   advance();
   while (enum_state == 1) {
     ++common_tree_count;
-    const int sign = pruned_search_built && !traced(bit::permutations) ? tree_sign_by_cycles() : tree_sign();
+    const int sign = literal ? tree_sign() : tree_sign_by_cycles();
     int term_power = 0;
     int symbol_count = 0;
     for (int t = 1; t <= tree_edge_count; ++t) {

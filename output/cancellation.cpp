@@ -2,8 +2,12 @@
 // (sign, integer divisor, symbol powers, power of s), and the printed value
 // of each term: valued symbols are multiplied into it and leave the term,
 // after which terms equal in their remaining symbols are merged.
+#include <algorithm>
 #include <climits>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 
 #include "app/console.h"
@@ -59,6 +63,7 @@ void evaluate_term(term_row& term, double& value) {
   }
 }
 
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
 // Compares the exponents of the symbols without a value: negative when a
 // sorts after b (its first differing exponent is smaller), 0 when equal.
 int compare_keys(const term_row& a, const term_row& b) {
@@ -100,6 +105,53 @@ void sort_and_merge(term_store& store, int p) {
   }
   store.power_count[p] = n;
 }
+
+#else
+// The insertion sort with merging keeps, per key, the entry that came first
+// and adds the later ones' values to it in column order; the column ends in
+// descending key order. A sort by key that keeps column order among equal
+// keys, followed by the additions in that order, gives the same column and
+// the same sums. The marks (all 1 after the unit correction) hold each
+// entry's column position for the sort and are 1 again afterwards.
+void sort_and_merge(term_store& store, int p) {
+  const std::int32_t n = store.power_count[p];
+  // The symbols that take part in the key, up to the last one any term of
+  // the column has.
+  const int span = trees::column_symbol_span(store, p);
+  std::array<int, limits::symbols> key_symbols{};
+  int key_count = 0;
+  for (int l = 0; l < span; ++l)
+    if (!has_value(l)) key_symbols[key_count++] = l;
+  auto compare = [&](const term_row& a, const term_row& b) {
+    for (int i = 0; i < key_count; ++i) {
+      const int l = key_symbols[i];
+      if (a.exponents[l] != b.exponents[l]) return a.exponents[l] < b.exponents[l] ? -1 : 1;
+    }
+    return 0;
+  };
+  for (std::int32_t k = 0; k < n; ++k) store.termlist[store.poly[k][p]].mark = k;
+  const trees::column_iterator first(store.poly, p, 0);
+  std::sort(first, first + n, [&](std::int32_t a, std::int32_t b) {
+    const int order = compare(store.termlist[a], store.termlist[b]);
+    if (order != 0) return order > 0;
+    return store.termlist[a].mark < store.termlist[b].mark;
+  });
+  std::int32_t kept = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t b = store.poly[k][p];
+    store.termlist[b].mark = 1;
+    if (kept > 0) {
+      const std::int32_t a = store.poly[kept - 1][p];
+      if (compare(store.termlist[b], store.termlist[a]) == 0) {
+        store.termvalue[a] += store.termvalue[b];
+        continue;
+      }
+    }
+    store.poly[kept++][p] = b;
+  }
+  store.power_count[p] = kept;
+}
+#endif
 
 }  // namespace
 

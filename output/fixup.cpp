@@ -4,6 +4,8 @@
 // reciprocal of its element; multiplying numerator and denominator by each
 // such symbol to its largest exponent turns every exponent e into factor - e
 // and makes the power of s follow from the corrected reactive exponents.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,13 +27,6 @@ bool same_exponents(const term_row& a, const term_row& b) {
   return std::memcmp(a.exponents, b.exponents, sizeof a.exponents) == 0;
 }
 
-// Drops the entry at position k of column p; the later entries move up.
-void remove_entry(term_store& store, int k, int p) {
-  std::int32_t& count = store.power_count[p];
-  for (int i = k + 1; i < count; ++i) store.poly[i - 1][p] = store.poly[i][p];
-  --count;
-}
-
 // Highest symbol index the factor listing covers: the evaluation's own edges.
 int listed_symbol_limit() {
   const int last = netlist::passive_count + netlist::active_edge_count;
@@ -51,6 +46,14 @@ void list_ohm_unit_factors() {
   console::write("\n");
   for (int i = 1; i <= last; ++i) netlist::ohm_unit_factors[i] = 0;
   console::write("note that s*L, s*M, and R represent s/L, s/M, and 1/R in the following function:\n");
+}
+
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
+// Drops the entry at position k of column p; the later entries move up.
+void remove_entry(term_store& store, int k, int p) {
+  std::int32_t& count = store.power_count[p];
+  for (int i = k + 1; i < count; ++i) store.poly[i - 1][p] = store.poly[i][p];
+  --count;
 }
 
 // Pass 1: corrects every term once (the mark says it is done) and moves it
@@ -138,6 +141,194 @@ void merge_within_columns(term_store& store) {
     }
   }
 }
+
+#else
+// The same two passes with the same results, without their quadratic steps:
+// the linear scan for an equal corrected term, the shift of a column at
+// every removal and the shift at every merge of pass 2.
+
+// Corrects term a and returns its new power of s.
+std::int64_t correct_term(term_row& term) {
+  std::int64_t q = 0;
+  for (int l = 0; l < limits::symbols; ++l) {
+    if (netlist::ohm_unit_factors[l] != 0) term.exponents[l] = netlist::ohm_unit_factors[l] - term.exponents[l];
+    if (netlist::powermap[l] == 1) q += term.exponents[l];
+  }
+  return q;
+}
+
+// Pass 1 finds "the first corrected term of column q with equal exponents"
+// in a hash table of the corrected terms. A corrected term is always in the
+// column of its corrected power, so its exponents name its column. Within
+// one column there are at most two corrected terms with the same exponents:
+// one that stayed in its own column (corrected while that column was walked,
+// without a search) and one that moved in before; the one that stayed comes
+// first, being one of the column's own entries, which precede every moved
+// term. So the table holds, per exponent vector, the term that stayed if
+// there is one, else the term that moved in.
+//
+// The table lives in the store's termvalue block (unused until the
+// evaluation, 0.0 before and after): two 32-bit bucket heads per term row,
+// row number plus 1, 0 = empty. Chains run through the mark column, which
+// is 0 for a term not yet corrected and otherwise 1 + (next row + 1).
+struct corrected_terms {
+  term_store& store;
+  std::uint32_t mask;
+
+  explicit corrected_terms(term_store& s)
+      : store(s), mask(std::bit_ceil(static_cast<std::uint32_t>(s.termlist_size) + 1) - 1) {
+    clear();
+  }
+  ~corrected_terms() { clear(); }
+  void clear() {
+    std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
+  }
+  std::int32_t* heads() { return reinterpret_cast<std::int32_t*>(store.termvalue); }
+  // A sum of one fixed odd key per counter times the counter: independent
+  // products that the compiler can vectorize.
+  static constexpr std::array<std::uint64_t, limits::symbols> keys = [] {
+    std::array<std::uint64_t, limits::symbols> k{};
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (auto& key : k) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      key = x | 1;
+    }
+    return k;
+  }();
+  std::uint32_t bucket(const term_row& term) const {
+    std::uint64_t h = 0;
+    for (int l = 0; l < limits::symbols; ++l)
+      h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(term.exponents[l])) * keys[static_cast<std::size_t>(l)];
+    return static_cast<std::uint32_t>(h ^ (h >> 29) ^ (h >> 47)) & mask;
+  }
+  // Next row plus 1 (0 = end of chain) of a term in the table.
+  std::int32_t next_link(std::int32_t r) const { return store.termlist[r].mark - 1; }
+  void set_next_link(std::int32_t r, std::int32_t link) { store.termlist[r].mark = 1 + link; }
+
+  // The term in the table with the exponents of `term`, or -1.
+  std::int32_t find(const term_row& term, std::uint32_t b) {
+    for (std::int32_t r = heads()[b] - 1; r >= 0; r = next_link(r) - 1)
+      if (same_exponents(store.termlist[r], term)) return r;
+    return -1;
+  }
+  void add(std::int32_t a, std::uint32_t b) {
+    set_next_link(a, heads()[b]);
+    heads()[b] = a + 1;
+  }
+  // Term `old` leaves the table (it stays corrected, mark 1) and a enters.
+  void replace(std::int32_t old, std::int32_t a, std::uint32_t b) {
+    std::int32_t previous = -1;
+    for (std::int32_t r = heads()[b] - 1; r >= 0; previous = r, r = next_link(r) - 1) {
+      if (r != old) continue;
+      if (previous < 0)
+        heads()[b] = next_link(r);
+      else
+        set_next_link(previous, next_link(r));
+      store.termlist[r].mark = 1;
+      break;
+    }
+    add(a, b);
+  }
+};
+
+int correct_and_move(term_store& store) {
+  corrected_terms table(store);
+  for (int p = 0; p < limits::powers; ++p) {
+    // Column p only loses entries while it is walked (nothing moves into
+    // the column being walked), so it is compacted in one pass.
+    const std::int32_t n = store.power_count[p];
+    std::int32_t kept = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t a = store.poly[k][p];
+      term_row& term = store.termlist[a];
+      if (term.mark != 0) {
+        store.poly[kept++][p] = a;
+        continue;
+      }
+      const std::int64_t q = correct_term(term);
+      const std::uint32_t b = table.bucket(term);
+      if (q == p) {
+        // Stays: it comes before any equal term that moved into this column.
+        const std::int32_t moved = table.find(term, b);
+        if (moved >= 0) table.replace(moved, a, b);
+        else table.add(a, b);
+        store.poly[kept++][p] = a;
+        continue;
+      }
+      if (q < 0 || q >= limits::powers) {
+        if (term.coefficient != 0) {
+          store.power_count[p] = kept;
+          return fixup_power_out_of_range;
+        }
+        term.mark = 1;
+        continue;
+      }
+      const int column = static_cast<int>(q);
+      std::int32_t& count = store.power_count[column];
+      const std::int32_t equal = count == 0 ? -1 : table.find(term, b);
+      if (equal >= 0) {
+        store.termlist[equal].coefficient += term.coefficient;
+        term.mark = 1;
+      } else {
+        if (count + 1 >= store.poly_size && trees::grow_poly(store)) return fixup_memory_failure;
+        store.poly[count][column] = a;
+        ++count;
+        table.add(a, b);
+      }
+    }
+    store.power_count[p] = kept;
+  }
+  // Every term is corrected; the marks go back to the plain 1.
+  for (std::int32_t r = 0; r < store.term_count; ++r)
+    if (store.termlist[r].mark != 0) store.termlist[r].mark = 1;
+  return 0;
+}
+
+// Pass 2. The search for entry j only looks at the positions before j, and
+// a merge only removes entry j itself, so no search sees an earlier merge:
+// the merges are found first (marked 2 in the mark column) and the column is
+// compacted once.
+void merge_within_columns(term_store& store) {
+  for (int p = 0; p < limits::powers; ++p) {
+    const std::int32_t n = store.power_count[p];
+    if (n <= 0) continue;
+    bool merged_any = false;
+    for (std::int32_t j = n - 1; j >= 0; --j) {
+      term_row& b = store.termlist[store.poly[j][p]];
+      int lo = 0, hi = j - 1, mid = (j - 1) / 2;
+      while (lo <= hi) {
+        term_row& c = store.termlist[store.poly[mid][p]];
+        int l = 0;
+        while (l < limits::symbols && b.exponents[l] == c.exponents[l]) ++l;
+        if (l == limits::symbols) {
+          c.coefficient += b.coefficient;
+          b.mark = 2;
+          merged_any = true;
+          break;
+        }
+        if (b.exponents[l] < c.exponents[l])
+          lo = mid + 1;
+        else
+          hi = mid - 1;
+        mid = (lo + hi) / 2;
+      }
+    }
+    if (!merged_any) continue;
+    std::int32_t kept = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t r = store.poly[k][p];
+      if (store.termlist[r].mark == 2) {
+        store.termlist[r].mark = 1;
+        continue;
+      }
+      store.poly[kept++][p] = r;
+    }
+    store.power_count[p] = kept;
+  }
+}
+#endif
 
 }  // namespace
 

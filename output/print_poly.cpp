@@ -2,6 +2,9 @@
 // by the common power), one line per term with its value and remaining
 // symbols. The rational-function form adds explicit "+" signs and " * "
 // operators so that the framed function reads as one expression.
+#include <cstdio>
+#include <cstring>
+
 #include "app/console.h"
 #include "app/driver.h"
 #include "netlist/circuit_tables.h"
@@ -17,20 +20,39 @@ bool column_is_printable(const trees::term_store& store, int p) {
   return false;
 }
 
+// One term line, formatted into one buffer and written at once: the text
+// is that of printing "%g", " %s   " and " %s^%-2d" piece by piece.
 void print_term(const trees::term_row& term, double value, bool rational) {
-  console::write("         ");
-  if (rational && value > 0.0) console::write("+");
-  console::print("%g", value);
+  // 9 blanks, "+", a "%g" value (at most 13 characters) and per symbol at
+  // most " * ", a blank, 12 name characters, "^" and 11 exponent digits.
+  char line[32 + limits::symbols * 28];
+  std::size_t n = 0;
+  std::memcpy(line, "         ", 9);
+  n = 9;
+  if (rational && value > 0.0) line[n++] = '+';
+  n += static_cast<std::size_t>(std::snprintf(line + n, 24, "%g", value));
   for (int m = 0; m < limits::symbols; ++m) {
     const int exponent = term.exponents[m];
     if (exponent <= 0) continue;
-    if (rational) console::write(" * ");
-    if (exponent == 1)
-      console::print(" %s   ", netlist::name_of(m));
-    else
-      console::print(" %s^%-2d", netlist::name_of(m), exponent);
+    if (rational) {
+      std::memcpy(line + n, " * ", 3);
+      n += 3;
+    }
+    line[n++] = ' ';
+    const char* name = netlist::name_of(m);
+    const std::size_t length = strnlen(name, limits::name_width);
+    std::memcpy(line + n, name, length);
+    n += length;
+    if (exponent == 1) {
+      std::memcpy(line + n, "   ", 3);
+      n += 3;
+    } else {
+      n += static_cast<std::size_t>(std::snprintf(line + n, 16, "^%-2d", exponent));
+    }
   }
-  console::write("\n");
+  line[n++] = '\n';
+  line[n] = '\0';
+  console::write(line);
 }
 
 }  // namespace

@@ -10,6 +10,16 @@
 
 namespace trees {
 
+namespace {
+// A build for reference measurements and equivalence tests keeps only the
+// full search.
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
+constexpr bool pruned_search_built = false;
+#else
+constexpr bool pruned_search_built = true;
+#endif
+}  // namespace
+
 int enum_state = 0;
 std::array<int, limits::edge_slots> edge_status{};
 std::array<int, limits::node_slots> node_label{};
@@ -80,14 +90,14 @@ int undeleted_edges() {
   return count;
 }
 
-enum class contraction { cycle, grown, spanning };
+}  // namespace
 
-// Takes e into the forest, merging the groups of its ends. Labels stay dense
-// (1..next_label-1) so that "every node has label 1" means one spanning tree.
+// Labels stay dense (1..next_label-1) so that "every node has label 1" means
+// one spanning tree.
 contraction contract(int e) {
   edge_status[e] = edge_contracted;
-  const int a = i_node1[e];
-  const int b = i_node2[e];
+  const int a = evaluation::i_node1[e];
+  const int b = evaluation::i_node2[e];
   if (a == b) return contraction::cycle;
   const int la = node_label[a];
   const int lb = node_label[b];
@@ -114,6 +124,8 @@ contraction contract(int e) {
     if (node_label[n] != 1) return contraction::grown;
   return contraction::spanning;
 }
+
+namespace {
 
 void print_raw_tree_head() {
   console::print(" raw i-tree no. %5d edges:", static_cast<int>(raw_tree_count));
@@ -161,6 +173,17 @@ void print_counts() {
 void give_up_store(int topofun) {
   free_term_store(term_stores[topofun]);
   topofun_evaluated[topofun] = 0;
+}
+
+// The raw-tree count at the accepted tree number `delivered` of a pruned
+// search that did not keep it: the same search again, counting, up to that
+// tree.
+void recount_raw_trees(long delivered) {
+  count_raw_trees = true;
+  enum_state = 0;
+  long found = 0;
+  next_common_tree();
+  while (enum_state == 1 && ++found < delivered) next_common_tree();
 }
 
 }  // namespace
@@ -242,11 +265,21 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
 
   if (traced(bit::mask_ba)) print_edge_tables();
 
+  // The traces of every raw tree, of every accepted tree's permutations and
+  // of every term offered run the search, the sign and the insertion as
+  // written; an edge list of another shape needs the full search too.
+  const bool literal = !pruned_search_built || traced(bit::raw_trees | bit::permutations | bit::term_lines);
+  const bool pruned = !literal && pruned_search_applies();
+  count_raw_trees = traced(bit::resources);
+  void (*const advance)() = pruned ? next_common_tree : next_i_tree;
+
   std::array<int, limits::node_slots> symbol_edges{};
-  next_i_tree();
+  term_store& store = term_stores[topofun];
+  if (!literal) begin_collecting(store);
+  advance();
   while (enum_state == 1) {
     ++common_tree_count;
-    const int sign = tree_sign();
+    const int sign = literal ? tree_sign() : tree_sign_by_cycles();
     int term_power = 0;
     int symbol_count = 0;
     for (int t = 1; t <= tree_edge_count; ++t) {
@@ -260,15 +293,18 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
         console::print("%3d,%3d(%s) ", symbol_edges[s], d0[symbol_edges[s]], netlist::name_of(d0[symbol_edges[s]]));
       console::write("\n");
     }
-    const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), term_stores[topofun]);
+    const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), store);
     if (failed) {
       give_up_store(topofun);
+      finish_collecting(store);
+      if (pruned && !count_raw_trees) recount_raw_trees(common_tree_count);
       console::write("insufficient memory for combining admittance terms\n");
       print_counts();
       return failed;
     }
-    next_i_tree();
+    advance();
   }
+  finish_collecting(store);
   if (traced(bit::resources)) print_counts();
   return 0;
 }

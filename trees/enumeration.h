@@ -43,9 +43,35 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int element_
 // Advances the search to the next accepted tree (enum_state 1) or the end (2).
 void next_i_tree();
 
+// The pruned search. It walks the same contract-before-delete order as
+// next_i_tree but leaves out every branch that holds no accepted tree: one
+// whose contracted edges close a cycle in the v-graph, or whose undeleted
+// edges no longer span the i-graph or the v-graph. The accepted trees, and so
+// the terms and every message tied to them, come in the same order. The raw
+// trees of a left-out branch are counted by the matrix-tree theorem when
+// count_raw_trees is set (and raw_tree_count then reads as after next_i_tree
+// at every delivered tree); otherwise raw_tree_count is not kept.
+extern bool count_raw_trees;
+
+// Prepares the pruned search for the edge list kept by product; false when
+// the list does not have the shape the pruned search relies on (the anchor
+// edge, then the forced edges, then the others; more than one network node),
+// and next_i_tree is to be used instead.
+bool pruned_search_applies();
+
+// Like next_i_tree, with the same enum_state protocol.
+void next_common_tree();
+
+// Takes edge e into the i-forest (status contracted), merging the groups of
+// its ends; what became of the forest.
+enum class contraction { cycle, grown, spanning };
+contraction contract(int e);
+
 // Qualification of the raw tree in edge_status: fills tree_edges and returns
-// true when it is accepted; prints the verdict under trace bit 2.
-bool qualify_tree();
+// true when it is accepted; prints the verdict under trace bit 2. The pruned
+// search passes v_tree_known when the tree's edges are already known to span
+// the v-graph, which leaves that walk out.
+bool qualify_tree(bool v_tree_known = false);
 
 // Depth-first walk from node 1 over the k tree edges edges[1..k] (edge
 // numbers; node1 and node2 are edge columns), giving each node the signed
@@ -57,5 +83,11 @@ void tree_permutation(int k, const int* node1, const int* node2, const int* edge
 // Builds both tree permutations of the accepted tree in tree_edges and
 // returns its sign, with the bit-8 trace lines.
 int tree_sign();
+
+// The same sign, found without the traced walks: every non-root node's
+// entry of a tree permutation is the edge to its parent, whatever the order
+// of the walk, so one pass over adjacency lists finds it, and the parity of
+// the edge permutation comes from its cycles.
+int tree_sign_by_cycles();
 
 }  // namespace trees

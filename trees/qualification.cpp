@@ -77,7 +77,7 @@ void print_permutation(const char* title, const std::array<int, limits::node_slo
 
 }  // namespace
 
-bool qualify_tree() {
+bool qualify_tree(bool v_tree_known) {
   tree_edge_count = 0;
   int flags = 0;
   int opamps = 0;
@@ -98,7 +98,7 @@ bool qualify_tree() {
       console::print("rejected: not a  %s-tree\n", tree_kind_text(search_form));
     return false;
   }
-  if (!spans_v_graph()) {
+  if (!v_tree_known && !spans_v_graph()) {
     verdict(" rejected: no corresponding v-tree\n");
     return false;
   }
@@ -182,6 +182,92 @@ int tree_sign() {
     }
   }
   if (traced) console::print("resulting sign= %2d\n", sign);
+  return sign;
+}
+
+namespace {
+
+// Parent edge of every node of the tree in the graph of columns (node1,
+// node2), rooted at node 1: +e when e runs from the parent (node1) to the
+// node, -e otherwise. Nodes the tree does not reach keep 0.
+void parent_edges(const int* node1, const int* node2, std::array<int, limits::node_slots>& parent) {
+  const int nodes = real_node_count + 1;  // the tree's nodes lie in 1..nodes
+  std::array<int, limits::node_slots> head;  // first adjacency slot + 1 per node
+  std::array<int, 2 * limits::node_slots> next;
+  std::array<int, 2 * limits::node_slots> edge;
+  std::array<bool, limits::node_slots> reached;
+  std::array<int, limits::node_slots> stack;
+  for (int n = 0; n <= nodes && n < limits::node_slots; ++n) {
+    head[n] = 0;
+    reached[n] = false;
+    parent[n] = 0;
+  }
+  int slots = 0;
+  for (int t = 1; t <= tree_edge_count; ++t) {
+    const int e = tree_edges[t];
+    for (const int n : {node1[e], node2[e]}) {
+      if (n < 0 || n > nodes || n >= limits::node_slots || slots >= 2 * limits::node_slots) continue;
+      edge[slots] = e;
+      next[slots] = head[n];
+      head[n] = ++slots;
+    }
+  }
+  int depth = 0;
+  stack[depth++] = 1;
+  reached[1] = true;
+  while (depth > 0) {
+    const int v = stack[--depth];
+    for (int s = head[v]; s != 0; s = next[s - 1]) {
+      const int e = edge[s - 1];
+      const int w = node1[e] == v ? node2[e] : node1[e];
+      if (w < 0 || w > nodes || w >= limits::node_slots || reached[w]) continue;
+      reached[w] = true;
+      parent[w] = node1[e] == v ? e : -e;
+      if (depth < limits::node_slots) stack[depth++] = w;
+    }
+  }
+}
+
+}  // namespace
+
+int tree_sign_by_cycles() {
+  // A tree whose every edge joins the same two nodes in both graphs has
+  // equal incidence matrices in both, and the product of their
+  // determinants is a square: +1.
+  bool same_graphs = true;
+  for (int t = 1; t <= tree_edge_count && same_graphs; ++t) {
+    const int e = tree_edges[t];
+    same_graphs = i_node1[e] == v_node1[e] && i_node2[e] == v_node2[e];
+  }
+  if (same_graphs) return 1;
+  const int n = real_node_count;
+  parent_edges(i_node1.data(), i_node2.data(), i_tree_permutation);
+  parent_edges(v_node1.data(), v_node2.data(), v_tree_permutation);
+  int sign = 1;
+  std::array<int, limits::edge_slots> i_node_of_edge{};
+  for (int w = 2; w <= n; ++w) {
+    if (v_tree_permutation[w] < 0) {
+      sign = -sign;
+      v_tree_permutation[w] = -v_tree_permutation[w];
+    }
+    if (i_tree_permutation[w] < 0) {
+      sign = -sign;
+      i_tree_permutation[w] = -i_tree_permutation[w];
+    }
+    i_node_of_edge[i_tree_permutation[w]] = w;
+  }
+  // The permutation taking node w to the i-tree node of w's v-tree edge: an
+  // even number of transpositions per cycle of odd length.
+  std::array<bool, limits::node_slots> seen{};
+  for (int w = 2; w <= n; ++w) {
+    if (seen[w]) continue;
+    int length = 0;
+    for (int x = w; x >= 2 && x <= n && !seen[x]; x = i_node_of_edge[v_tree_permutation[x]]) {
+      seen[x] = true;
+      ++length;
+    }
+    if (length % 2 == 0) sign = -sign;
+  }
   return sign;
 }
 

@@ -1,5 +1,7 @@
 #include "trees/term_store.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "app/settings.h"
 #include "evaluation/edge_list.h"
 #include "evaluation/evaluate.h"
+#include "netlist/circuit_tables.h"
 
 namespace trees {
 
@@ -100,7 +103,172 @@ void write_row(term_store& store, const std::int32_t* exponents, int sign) {
   row.mark = 0;
 }
 
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
+constexpr bool collecting_built = false;
+#else
+constexpr bool collecting_built = true;
+#endif
+
+// The store being filled in arrival order, or null.
+term_store* collecting = nullptr;
+
+// The hash table of a collecting store: buckets in its termvalue block (as
+// 32-bit row numbers plus 1, 0 = empty; a power of two of them, at most two
+// per term row), chains through the mark column (next row plus 1, 0 = end).
+std::int32_t* buckets(term_store& store) { return reinterpret_cast<std::int32_t*>(store.termvalue); }
+
+std::uint32_t bucket_count(const term_store& store) {
+  return std::bit_ceil(static_cast<std::uint32_t>(store.termlist_size) + 1);  // <= 2 * termlist_size
+}
+
+// A hash of the exponent vector that can be summed edge by edge: the sum
+// of one fixed pseudo-random key per symbol occurrence.
+constexpr std::array<std::uint64_t, limits::symbols> symbol_keys = [] {
+  std::array<std::uint64_t, limits::symbols> keys{};
+  for (int symbol = 0; symbol < limits::symbols; ++symbol) {
+    std::uint64_t x = static_cast<std::uint64_t>(symbol + 1) * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    keys[static_cast<std::size_t>(symbol)] = x ^ (x >> 29);
+  }
+  return keys;
+}();
+
+std::uint64_t hash_of(const std::int32_t* exponents) {
+  std::uint64_t h = 0;
+  for (int l = 0; l < limits::symbols; ++l)
+    h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(exponents[l])) * symbol_keys[static_cast<std::size_t>(l)];
+  return h;
+}
+
+// The reactive symbols (powermap 1) of the network being collected.
+std::array<int, limits::symbols> reactive_symbols{};
+int reactive_count = 0;
+
+std::uint32_t bucket_of(std::uint64_t hash, std::uint32_t count) {
+  return static_cast<std::uint32_t>((hash ^ (hash >> 32)) & (count - 1));
+}
+
+// The power of s of a stored row, from its reactive symbols.
+int power_of(const term_row& row) {
+  int power = 0;
+  for (int i = 0; i < reactive_count; ++i) power += row.exponents[reactive_symbols[static_cast<std::size_t>(i)]];
+  return power;
+}
+
+void link_row(term_store& store, std::int32_t r, std::uint32_t count) {
+  std::int32_t* table = buckets(store);
+  const std::uint32_t b = bucket_of(hash_of(store.termlist[r].exponents), count);
+  store.termlist[r].mark = table[b];
+  table[b] = r + 1;
+}
+
+// After the term rows grew: the table is built again over the larger block.
+void rehash(term_store& store) {
+  const std::uint32_t count = bucket_count(store);
+  std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
+  for (std::int32_t r = 0; r < store.term_count; ++r) link_row(store, r, count);
+}
+
+// insert_term on a collecting store: the same rows, merges and growth steps
+// (and so the same messages) as the sorted insertion, but each column in
+// order of arrival.
+int insert_collected(int sign, int power, const std::int32_t* exponent_vector, std::uint64_t hash, term_store& store) {
+  std::int32_t* table = buckets(store);
+  for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = store.termlist[r - 1].mark) {
+    term_row& row = store.termlist[r - 1];
+    if (std::memcmp(row.exponents, exponent_vector, sizeof row.exponents) == 0 && power_of(row) == power) {
+      row.coefficient += sign;
+      return 0;
+    }
+  }
+  std::int32_t& column_count = store.power_count[power];
+  const bool first = column_count == 0;
+  store.poly[column_count][power] = store.term_count;
+  write_row(store, exponent_vector, sign);
+  const std::int32_t old_size = store.termlist_size;
+  if (grow_term_rows(store)) return 1;
+  if (store.termlist_size != old_size) rehash(store);
+  link_row(store, store.term_count, bucket_count(store));
+  ++store.term_count;
+  ++column_count;
+  if (!first && column_count + 1 >= store.poly_size) {
+    if (grow_poly(store)) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+void begin_collecting(term_store& store) {
+  if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
+  collecting = &store;
+  reactive_count = 0;
+  for (int l = 0; l < limits::symbols; ++l)
+    if (netlist::powermap[l] == 1) reactive_symbols[static_cast<std::size_t>(reactive_count++)] = l;
+  std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
+}
+
+void finish_collecting(term_store& store) {
+  if (collecting != &store) return;
+  collecting = nullptr;
+  if (!store.termlist || !store.termvalue || !store.poly) return;
+  // Each column is sorted in place; a prefix key per row (in the termvalue
+  // block, 8 bytes per row) settles most comparisons without the rows.
+  int span = 1;
+  for (std::int32_t r = 0; r < store.term_count; ++r)
+    for (int l = limits::symbols - 1; l >= span; --l)
+      if (store.termlist[r].exponents[l] != 0) {
+        span = l + 1;
+        break;
+      }
+  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
+  for (std::int32_t r = 0; r < store.term_count; ++r) key[r] = order_prefix(store.termlist[r].exponents, 0, span);
+  for (int p = 0; p < limits::powers; ++p) {
+    const std::int32_t n = store.power_count[p];
+    if (n < 2) continue;
+    const column_iterator first(store.poly, p, 0);
+    std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
+      if (key[a] != key[b]) return key[a] > key[b];
+      const std::int32_t* ea = store.termlist[a].exponents;
+      const std::int32_t* eb = store.termlist[b].exponents;
+      for (int l = 0; l < span; ++l)
+        if (ea[l] != eb[l]) return ea[l] > eb[l];
+      return false;
+    });
+  }
+  std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
+  for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
+}
+
+int column_symbol_span(const term_store& store, int p) {
+  int span = 1;
+  for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
+    const std::int32_t* e = store.termlist[store.poly[k][p]].exponents;
+    for (int l = limits::symbols - 1; l >= span; --l)
+      if (e[l] != 0) {
+        span = l + 1;
+        break;
+      }
+  }
+  return span;
+}
+
+std::uint64_t order_prefix(const std::int32_t* exponents, int from, int span) {
+  std::uint64_t key = 0;
+  int shift = 63;
+  for (int l = from; l < span && shift >= 3; ++l) {
+    shift -= 3;
+    const std::int32_t c = exponents[l];
+    if (c < 0) break;  // 0 in this place, and nothing after it
+    if (c > 5) {
+      key |= std::uint64_t{7} << shift;
+      break;
+    }
+    key |= static_cast<std::uint64_t>(c + 1) << shift;
+  }
+  return key;
+}
 
 int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** block2, std::size_t width2) {
   if (app::settings.split_growth) return resize_one_block_split(size, block1, width1);
@@ -173,6 +341,7 @@ int alloc_term_store(term_store& store) {
 }
 
 void free_term_store(term_store& store) {
+  if (collecting == &store) collecting = nullptr;
   // The pointers are cleared so that a released store can never be used or
   // released a second time; the sizes and counts keep their values.
   memory::release(store.termlist);
@@ -185,9 +354,13 @@ void free_term_store(term_store& store) {
 
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {
   std::int32_t exponent_vector[limits::symbols] = {};
+  std::uint64_t hash = 0;
   for (int e = 0; e < count; ++e) {
     const int symbol = evaluation::dbranchmap[symbol_edges[e]];
-    if (symbol >= 0 && symbol < limits::symbols) ++exponent_vector[symbol];
+    if (symbol >= 0 && symbol < limits::symbols) {
+      ++exponent_vector[symbol];
+      hash += symbol_keys[static_cast<std::size_t>(symbol)];
+    }
   }
   if (app::traced(app::trace_bit::term_lines)) {
     console::print("%2d,%2d,%2d,%2d,%2d,%2d:", app::netlist_number, evaluation::formula_tag, 0, 0, power, sign);
@@ -196,6 +369,7 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
   }
   if (app::traced(app::trace_bit::no_terms)) return 0;
   if (power < 0 || power >= limits::powers || !store.termlist || !store.poly) return 1;
+  if (&store == collecting) return insert_collected(sign, power, exponent_vector, hash, store);
 
   std::int32_t& column_count = store.power_count[power];
   if (column_count == 0) {
@@ -239,6 +413,7 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 }
 
 void reset_term_stores() {
+  collecting = nullptr;
   for (term_store& store : term_stores) {
     free_term_store(store);
     store = term_store{};

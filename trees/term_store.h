@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "app/limits.h"
 
@@ -22,6 +24,39 @@ static_assert(sizeof(term_row) == limits::term_row_width * sizeof(std::int32_t))
 
 // An index row of poly: one entry per power of s.
 using index_row = std::array<std::int32_t, limits::powers>;
+
+// Column p of a store seen as a random-access sequence: entry k is
+// poly[k][p]. For sorting a column in place.
+class column_iterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::int32_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = std::int32_t*;
+  using reference = std::int32_t&;
+
+  column_iterator() = default;
+  column_iterator(index_row* rows, int p, difference_type k) : rows_(rows), p_(p), k_(k) {}
+  reference operator*() const { return rows_[k_][p_]; }
+  reference operator[](difference_type n) const { return rows_[k_ + n][p_]; }
+  column_iterator& operator++() { ++k_; return *this; }
+  column_iterator& operator--() { --k_; return *this; }
+  column_iterator operator++(int) { column_iterator old = *this; ++k_; return old; }
+  column_iterator operator--(int) { column_iterator old = *this; --k_; return old; }
+  column_iterator& operator+=(difference_type n) { k_ += n; return *this; }
+  column_iterator& operator-=(difference_type n) { k_ -= n; return *this; }
+  friend column_iterator operator+(column_iterator i, difference_type n) { return i += n; }
+  friend column_iterator operator+(difference_type n, column_iterator i) { return i += n; }
+  friend column_iterator operator-(column_iterator i, difference_type n) { return i -= n; }
+  friend difference_type operator-(const column_iterator& a, const column_iterator& b) { return a.k_ - b.k_; }
+  friend bool operator==(const column_iterator& a, const column_iterator& b) { return a.k_ == b.k_; }
+  friend auto operator<=>(const column_iterator& a, const column_iterator& b) { return a.k_ <=> b.k_; }
+
+ private:
+  index_row* rows_ = nullptr;
+  int p_ = 0;
+  difference_type k_ = 0;
+};
 
 struct term_store {
   term_row* termlist = nullptr;  // owned block of termlist_size term rows
@@ -53,6 +88,29 @@ void free_term_store(term_store& store);
 // Adds one term (power 0..42, symbol_edges are edge numbers of the current
 // edge list). 0 = stored, merged or skipped; 1 = growing the store failed.
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store);
+
+// While one enumeration fills a store, its columns may be kept in order of
+// arrival and its terms found by hashing: begin_collecting(store) makes
+// insert_term work that way on that store, finish_collecting(store) sorts
+// every column into the order insert_term keeps and gives back the blocks as
+// insert_term leaves them (every mark 0, every termvalue 0.0); the result is
+// the same store, row for row. Between the two calls the store's marks and
+// termvalue block serve as the hash table. finish_collecting also ends the
+// mode for a store that was released meanwhile. The build with the full
+// search only keeps insert_term's sorted insertion throughout.
+void begin_collecting(term_store& store);
+void finish_collecting(term_store& store);
+
+// One more than the highest symbol index with a nonzero exponent in any
+// term listed in column p (all later counters are 0 in all of them), at
+// least 1.
+int column_symbol_span(const term_store& store, int p);
+
+// A 64-bit key that orders exponent vectors like their descending
+// lexicographic order wherever it differs: 3 bits per counter from counter
+// `from`, the counter plus 1 for 0 to 5; a counter out of that range ends the
+// key (0 below, 7 above). Equal keys say nothing; compare the vectors then.
+std::uint64_t order_prefix(const std::int32_t* exponents, int from, int span);
 
 // Grows poly when a column has filled it, as insert_term and the unit
 // correction both do: the "resizing poly" message under bit 64, resize_rows in

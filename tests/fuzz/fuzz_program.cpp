@@ -1,0 +1,57 @@
+// libFuzzer entry: the whole program path in one process, from the bytes of
+// standard input to the printed text, which is captured and thrown away.
+// Every input starts from the program-start state, so an input that fails
+// fails the same way when it is replayed alone.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "app/memory.h"
+#include "fuzz_program.h"
+
+namespace fuzz {
+
+std::string run_input(const std::uint8_t* data, std::size_t size) {
+  std::string sink;
+  app::reset_process_state();
+  // Term-store blocks are refused above this size, so a large network takes
+  // the program's own memory-failure path instead of exhausting the fuzzer.
+  memory::reset_failures();
+  memory::fail_above(block_ceiling);
+  console::read_from_memory(reinterpret_cast<const char*>(data), size);
+  console::capture_output(&sink);
+  app::run_program();
+  console::capture_output(nullptr);
+  console::read_from_stdin();
+  memory::reset_failures();
+  return sink;
+}
+
+bool well_formed(const std::string& output) {
+  // Whatever the input, the run opens with the program line and closes with
+  // the elapsed-time line (which may follow an unfinished echo line).
+  static const std::string head = "{program file name ";
+  static const std::string tail = "/1000 sec.}\n";
+  if (output.compare(0, head.size(), head) != 0) return false;
+  if (output.size() < tail.size() || output.compare(output.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::size_t last_line = output.rfind("{elapsed time: ");
+  if (last_line == std::string::npos) return false;
+  for (std::size_t k = last_line + 15; k < output.size() - tail.size(); ++k)
+    if ((output[k] < '0' || output[k] > '9') && output[k] != '-') return false;
+  return true;
+}
+
+std::string without_timing(const std::string& output) {
+  const std::size_t last_line = output.rfind("{elapsed time: ");
+  return last_line == std::string::npos ? output : output.substr(0, last_line);
+}
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!fuzz::well_formed(fuzz::run_input(data, size))) __builtin_trap();
+  return 0;
+}

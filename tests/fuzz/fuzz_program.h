@@ -1,0 +1,25 @@
+// The fuzz target's pieces, shared with the replay runner of the normal build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// Largest term-store block the program may obtain during a fuzz run.
+inline constexpr std::size_t block_ceiling = std::size_t{64} << 20;
+
+// Runs the program on the bytes from the program-start state; returns what
+// it printed.
+std::string run_input(const std::uint8_t* data, std::size_t size);
+
+// The output opens with the program line and ends with the elapsed-time line.
+bool well_formed(const std::string& output);
+
+// The output without its elapsed-time line, for comparing two runs.
+std::string without_timing(const std::string& output);
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

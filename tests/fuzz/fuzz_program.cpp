@@ -44,6 +44,24 @@ bool well_formed(const std::string& output) {
   return true;
 }
 
+bool no_guard_message(const std::uint8_t* data, std::size_t size, const std::string& output) {
+  // Messages of checks that no input can trip: the statement limits and the
+  // embedding keep every network inside the tables, so seeing one means the
+  // reasoning behind those limits is wrong. The echo repeats the input, so a
+  // text the input itself holds proves nothing.
+  static const char* const guards[] = {
+      "tilt\n",
+      "can't find ",
+      "network too large for the edge list",
+      "network tables out of range",
+      "scattering parameters skipped: the embedding network exceeds the table limits",
+  };
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  for (const char* guard : guards)
+    if (output.find(guard) != std::string::npos && input.find(guard) == std::string::npos) return false;
+  return true;
+}
+
 std::string without_timing(const std::string& output) {
   const std::size_t last_line = output.rfind("{elapsed time: ");
   return last_line == std::string::npos ? output : output.substr(0, last_line);
@@ -52,6 +70,7 @@ std::string without_timing(const std::string& output) {
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!fuzz::well_formed(fuzz::run_input(data, size))) __builtin_trap();
+  const std::string output = fuzz::run_input(data, size);
+  if (!fuzz::well_formed(output) || !fuzz::no_guard_message(data, size, output)) __builtin_trap();
   return 0;
 }

@@ -17,6 +17,10 @@ std::string run_input(const std::uint8_t* data, std::size_t size);
 // The output opens with the program line and ends with the elapsed-time line.
 bool well_formed(const std::string& output);
 
+// No message of a check that no input should trip, unless the input holds
+// that text itself (the echo repeats it).
+bool no_guard_message(const std::uint8_t* data, std::size_t size, const std::string& output);
+
 // The output without its elapsed-time line, for comparing two runs.
 std::string without_timing(const std::string& output);
 

@@ -1,7 +1,8 @@
 // fuzz_replay FILE_OR_DIRECTORY...
 // Runs the fuzz target's program path on every file given (directories are
-// read one level deep, in name order), as the fuzzer would, and checks what
-// the fuzzer cannot cheaply check: a second run of the same input in the same
+// read one level deep, in name order) and checks what the fuzz target
+// checks (the closing line, no message of a check no input should trip) and
+// what it cannot cheaply check: a second run of the same input in the same
 // process, after a run that leaves as much state behind as a run can (a
 // scattering evaluation with normalizing networks, every trace bit, an error
 // that stops in the middle of a statement), prints the same text: nothing
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
       ++count;
       if (!fuzz::well_formed(first)) {
         std::cerr << path.string() << ": output does not end with the elapsed-time line\n";
+        ++failures;
+      } else if (!fuzz::no_guard_message(bytes, input.size(), first)) {
+        std::cerr << path.string() << ": a check that no input should trip has spoken\n";
         ++failures;
       } else if (fuzz::without_timing(first) != fuzz::without_timing(second)) {
         std::cerr << path.string() << ": run again after another input, it prints something else\n";

@@ -18,7 +18,7 @@ seconds=${1:-120}
 version=${2:-47b}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BRANTEL_FUZZ_BUILD:-$root/build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${BRANTEL_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTEL_FUZZ=ON >/dev/null

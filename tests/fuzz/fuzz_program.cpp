@@ -13,6 +13,22 @@
 
 namespace fuzz {
 
+namespace {
+
+std::uint32_t fnv1a(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t k = 0; k < size; ++k) h = (h ^ data[k]) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+long refused_request(const std::uint8_t* data, std::size_t size) {
+  const std::uint32_t h = fnv1a(data, size);
+  if (h % 4 != 0) return 0;
+  return 1 + static_cast<long>((h >> 8) % 48);
+}
+
 std::string run_input(const std::uint8_t* data, std::size_t size) {
   std::string sink;
   app::reset_process_state();
@@ -20,6 +36,10 @@ std::string run_input(const std::uint8_t* data, std::size_t size) {
   // the program's own memory-failure path instead of exhausting the fuzzer.
   memory::reset_failures();
   memory::fail_above(block_ceiling);
+  // One input in four also runs out of memory at some early request, so
+  // that every failure path is fuzzed with every kind of network. The
+  // choice follows from the bytes, so a replay fails at the same request.
+  if (const long request = refused_request(data, size)) memory::fail_from(request);
   console::read_from_memory(reinterpret_cast<const char*>(data), size);
   console::capture_output(&sink);
   app::run_program();

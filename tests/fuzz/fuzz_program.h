@@ -10,6 +10,11 @@ namespace fuzz {
 // Largest term-store block the program may obtain during a fuzz run.
 inline constexpr std::size_t block_ceiling = std::size_t{64} << 20;
 
+// The request (1 = the first) from which every term-store request of the
+// run is refused, chosen by a hash of the bytes for one input in four; 0 for
+// the others.
+long refused_request(const std::uint8_t* data, std::size_t size);
+
 // Runs the program on the bytes from the program-start state; returns what
 // it printed.
 std::string run_input(const std::uint8_t* data, std::size_t size);

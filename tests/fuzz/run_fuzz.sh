@@ -7,7 +7,7 @@
 # trace-bit variants of the examples. The corpus grows in
 # build-fuzz/fuzz-<VERSION>/corpus and is kept for the next run.
 #
-# Inputs are bounded (600 bytes, 10 s each, 2.5 GB): the tree enumeration is
+# Inputs are bounded (600 bytes, 5 s each, 2.5 GB): the tree enumeration is
 # exponential in the size of the network, so an input that runs out of time
 # is expected and is skipped. Exit status 1 when the fuzzer found a crash, a
 # sanitizer report or a leak; the input is then in
@@ -43,7 +43,7 @@ log=$work/fuzz.log
 status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$target" -fork="$jobs" -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0 \
-  -max_total_time="$seconds" -max_len=600 -timeout=10 -rss_limit_mb=2560 \
+  -max_total_time="$seconds" -max_len=600 -timeout=5 -rss_limit_mb=2560 \
   -dict="$root/tests/fuzz/brantel.dict" -artifact_prefix="$work/artifacts/" \
   "$work/corpus" "$seeds" >"$log" 2>&1 || status=$?
 

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs what the tests need, builds the programs twice (a normal build and
 # one with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every
-# test in both builds. Run from the repository root; needs root for apt-get.
+# test in both builds; in between, builds the fuzz target with clang and
+# fuzzes it for about two minutes (BRANTEL_FUZZ_SECONDS). Run from the
+# repository root; needs root for apt-get.
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev python3 ngspice maxima"
+packages="cmake g++ make libgtest-dev python3 ngspice maxima clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
@@ -20,6 +22,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Fails on any crash, sanitizer report or leak the fuzzer finds.
+tests/fuzz/run_fuzz.sh "${BRANTEL_FUZZ_SECONDS:-120}"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRANTEL_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"

@@ -1,0 +1,96 @@
+// libFuzzer entry: the whole program path in one process, from the bytes of
+// standard input to the printed text, which is captured and thrown away.
+// Every input starts from the program-start state, so an input that fails
+// fails the same way when it is replayed alone.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/console.h"
+#include "app/driver.h"
+#include "app/memory.h"
+#include "fuzz_program.h"
+
+namespace fuzz {
+
+namespace {
+
+std::uint32_t fnv1a(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t k = 0; k < size; ++k) h = (h ^ data[k]) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+long refused_request(const std::uint8_t* data, std::size_t size) {
+  const std::uint32_t h = fnv1a(data, size);
+  if (h % 4 != 0) return 0;
+  return 1 + static_cast<long>((h >> 8) % 48);
+}
+
+std::string run_input(const std::uint8_t* data, std::size_t size) {
+  std::string sink;
+  app::reset_process_state();
+  // Term-store blocks are refused above this size, so a large network takes
+  // the program's own memory-failure path instead of exhausting the fuzzer.
+  memory::reset_failures();
+  memory::fail_above(block_ceiling);
+  // One input in four also runs out of memory at some early request, so
+  // that every failure path is fuzzed with every kind of network. The
+  // choice follows from the bytes, so a replay fails at the same request.
+  if (const long request = refused_request(data, size)) memory::fail_from(request);
+  console::read_from_memory(reinterpret_cast<const char*>(data), size);
+  console::capture_output(&sink);
+  app::run_program();
+  console::capture_output(nullptr);
+  console::read_from_stdin();
+  memory::reset_failures();
+  return sink;
+}
+
+bool well_formed(const std::string& output) {
+  // Whatever the input, the run opens with the program line and closes with
+  // the elapsed-time line (which may follow an unfinished echo line).
+  static const std::string head = "{program file name ";
+  static const std::string tail = "/1000 sec.}\n";
+  if (output.compare(0, head.size(), head) != 0) return false;
+  if (output.size() < tail.size() || output.compare(output.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::size_t last_line = output.rfind("{elapsed time: ");
+  if (last_line == std::string::npos) return false;
+  for (std::size_t k = last_line + 15; k < output.size() - tail.size(); ++k)
+    if ((output[k] < '0' || output[k] > '9') && output[k] != '-') return false;
+  return true;
+}
+
+bool no_guard_message(const std::uint8_t* data, std::size_t size, const std::string& output) {
+  // Messages of checks that no input can trip: the statement limits and the
+  // embedding keep every network inside the tables, so seeing one means the
+  // reasoning behind those limits is wrong. The echo repeats the input, so a
+  // text the input itself holds proves nothing.
+  static const char* const guards[] = {
+      "tilt\n",
+      "can't find ",
+      "network too large for the edge list",
+      "network tables out of range",
+      "scattering parameters skipped: the embedding network exceeds the table limits",
+  };
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  for (const char* guard : guards)
+    if (output.find(guard) != std::string::npos && input.find(guard) == std::string::npos) return false;
+  return true;
+}
+
+std::string without_timing(const std::string& output) {
+  const std::size_t last_line = output.rfind("{elapsed time: ");
+  return last_line == std::string::npos ? output : output.substr(0, last_line);
+}
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string output = fuzz::run_input(data, size);
+  if (!fuzz::well_formed(output) || !fuzz::no_guard_message(data, size, output)) __builtin_trap();
+  return 0;
+}

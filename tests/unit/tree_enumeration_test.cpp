@@ -4,6 +4,9 @@
 // the tables hold.
 #include <gtest/gtest.h>
 
+#include "app/console.h"
+#include "app/driver.h"
+
 #include <set>
 
 #include "unit/tree_test_support.h"
@@ -97,7 +100,15 @@ TEST_P(RawTreeCount, EqualsMatrixTreeCountWithForcedEdgesContracted) {
     if (g.cls & evaluation::edge_class::opamp) ++netlist::opampcnt;
     form |= g.cls & (evaluation::edge_class::port1 | evaluation::edge_class::port2);
   }
-  ASSERT_EQ(run_product(c.nodes, edges, form), 0);
+  // The raw-tree count is a figure of the bit-64 report; the search keeps it
+  // only when that report is asked for.
+  app::trace_bitmap = app::trace_bit::resources;
+  std::string report;
+  console::capture_output(&report);
+  const int result = run_product(c.nodes, edges, form);
+  console::capture_output(nullptr);
+  app::trace_bitmap = 0;
+  ASSERT_EQ(result, 0);
   const long long expected = matrix_tree_count(c.nodes, c.edges);
   EXPECT_EQ(trees::raw_tree_count, expected);
   // i-graph and v-graph coincide in every case but the op-amp ones, where the

@@ -31,7 +31,6 @@ using namespace evaluation;
 
 constexpr int edge_free = 1;
 constexpr int edge_deleted = 0;
-constexpr int edge_contracted = -1;
 
 // A saved alternative: the state after its edge was deleted, or, for a
 // branch left out, only the raw trees it holds (added to the count when the

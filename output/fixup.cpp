@@ -48,6 +48,26 @@ void list_ohm_unit_factors() {
   console::write("note that s*L, s*M, and R represent s/L, s/M, and 1/R in the following function:\n");
 }
 
+// Pass 2's search for an entry equal to entry j among the positions before
+// it, which it takes to be in descending order. Returns the position found,
+// or -1.
+int equal_entry_before(const term_store& store, int j, int p) {
+  const term_row& b = store.termlist[store.poly[j][p]];
+  int lo = 0, hi = j - 1, mid = (j - 1) / 2;
+  while (lo <= hi) {
+    const term_row& c = store.termlist[store.poly[mid][p]];
+    int l = 0;
+    while (l < limits::symbols && b.exponents[l] == c.exponents[l]) ++l;
+    if (l == limits::symbols) return mid;
+    if (b.exponents[l] < c.exponents[l])
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+    mid = (lo + hi) / 2;
+  }
+  return -1;
+}
+
 #ifdef BRANTEL_FAITHFUL_ENUMERATION
 // Drops the entry at position k of column p; the later entries move up.
 void remove_entry(term_store& store, int k, int p) {
@@ -121,23 +141,10 @@ void merge_within_columns(term_store& store) {
   for (int p = 0; p < limits::powers; ++p) {
     if (store.power_count[p] <= 0) continue;
     for (int j = store.power_count[p] - 1; j >= 0; --j) {
-      term_row& b = store.termlist[store.poly[j][p]];
-      int lo = 0, hi = j - 1, mid = (j - 1) / 2;
-      while (lo <= hi) {
-        term_row& c = store.termlist[store.poly[mid][p]];
-        int l = 0;
-        while (l < limits::symbols && b.exponents[l] == c.exponents[l]) ++l;
-        if (l == limits::symbols) {
-          c.coefficient += b.coefficient;
-          remove_entry(store, j, p);
-          break;
-        }
-        if (b.exponents[l] < c.exponents[l])
-          lo = mid + 1;
-        else
-          hi = mid - 1;
-        mid = (lo + hi) / 2;
-      }
+      const int at = equal_entry_before(store, j, p);
+      if (at < 0) continue;
+      store.termlist[store.poly[at][p]].coefficient += store.termlist[store.poly[j][p]].coefficient;
+      remove_entry(store, j, p);
     }
   }
 }
@@ -296,24 +303,12 @@ void merge_within_columns(term_store& store) {
     if (n <= 0) continue;
     bool merged_any = false;
     for (std::int32_t j = n - 1; j >= 0; --j) {
+      const int at = equal_entry_before(store, j, p);
+      if (at < 0) continue;
       term_row& b = store.termlist[store.poly[j][p]];
-      int lo = 0, hi = j - 1, mid = (j - 1) / 2;
-      while (lo <= hi) {
-        term_row& c = store.termlist[store.poly[mid][p]];
-        int l = 0;
-        while (l < limits::symbols && b.exponents[l] == c.exponents[l]) ++l;
-        if (l == limits::symbols) {
-          c.coefficient += b.coefficient;
-          b.mark = 2;
-          merged_any = true;
-          break;
-        }
-        if (b.exponents[l] < c.exponents[l])
-          lo = mid + 1;
-        else
-          hi = mid - 1;
-        mid = (lo + hi) / 2;
-      }
+      store.termlist[store.poly[at][p]].coefficient += b.coefficient;
+      b.mark = 2;
+      merged_any = true;
     }
     if (!merged_any) continue;
     std::int32_t kept = 0;

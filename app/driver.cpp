@@ -1,6 +1,5 @@
 #include "app/driver.h"
 
-#include <climits>
 #include <ctime>
 
 #include "app/console.h"
@@ -40,84 +39,14 @@ int run_program() {
   return 0;
 }
 
-namespace {
-
-// The circuit tables as the program starts. The per-netlist reset leaves
-// names, edge rows, ports and the per-name maps alone (entries beyond the
-// counts are never read there); a new run in the same process must not even
-// have them to read.
-void reset_circuit_tables_fully() {
-  using namespace netlist;
-  branch_name_list = {};
-  name_count = 1;
-  numeric_value = {};
-  node_list = {};
-  node_count = 0;
-  last_generated_label = 999;
-  passive_edges = {};
-  passive_edge_count = 1;
-  passive_count = 1;
-  active_edges = {};
-  active_edge_count = 0;
-  mutual_flag = {};
-  port_labels = {};
-  port_nodes = {};
-  normalization = 0;
-  n1_network = {};
-  n2_network = {};
-  selection_flags = {};
-  negate_next = 0;
-  opampcnt = 0;
-  actual_nodes = 0;
-  branchmap = {};
-  fmap = {};
-  powermap = {};
-  ohm_unit_factors = {};
-  ohm_unit_list = {};
-  ohm_unit_count = 0;
-}
-
-void reset_edge_list() {
-  using namespace evaluation;
-  for (edge_column* column : {&d0, &i_node1, &i_node2, &v_node1, &v_node2, &dmap, &dpowermap, &dbranchmap})
-    *column = {};
-}
-
-void reset_enumeration() {
-  using namespace trees;
-  enum_state = 0;
-  edge_status = {};
-  node_label = {};
-  next_label = 1;
-  stack_depth = 0;
-  raw_tree_count = 0;
-  common_tree_count = 0;
-  tree_edges = {};
-  tree_edge_count = 0;
-  search_minty_nodes = 0;
-  search_edges = 0;
-  search_form = 0;
-  real_node_count = 0;
-  saved_states = {};
-}
-
-void reset_cancellation_list() {
-  output::cancel_exponents = {};
-  output::cancel_sign = -1;
-  output::cancel_gcd = 0;
-  output::lowest_power = INT32_MAX;
-}
-
-}  // namespace
-
 void reset_process_state() {
   trace_bitmap = 0;
   netlist_number = 0;
   netlist::reset_lexer();
-  reset_circuit_tables_fully();
-  reset_edge_list();
-  reset_enumeration();
-  reset_cancellation_list();
+  netlist::clear_circuit_tables();
+  evaluation::clear_edge_list();
+  trees::reset_enumeration();
+  output::clear_cancellation_list();
   sparam::norm_branch_list = {};
   // Releases every term-store block still held and clears the evaluated flags.
   evaluation::reset_evaluation_state();

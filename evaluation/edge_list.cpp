@@ -11,4 +11,9 @@ edge_column dmap{};
 edge_column dpowermap{};
 edge_column dbranchmap{};
 
+void clear_edge_list() {
+  for (edge_column* column : {&d0, &i_node1, &i_node2, &v_node1, &v_node2, &dmap, &dpowermap, &dbranchmap})
+    *column = {};
+}
+
 }  // namespace evaluation

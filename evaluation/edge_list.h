@@ -31,4 +31,7 @@ extern edge_column dmap;        // element class (fmap of the name)
 extern edge_column dpowermap;   // 1 if the element brings one power of s
 extern edge_column dbranchmap;  // symbol index (branchmap of the name)
 
+// Every column back to 0, as the program starts.
+void clear_edge_list();
+
 }  // namespace evaluation

@@ -34,6 +34,36 @@ std::array<int, limits::name_slots> ohm_unit_factors{};
 std::array<int, limits::name_slots> ohm_unit_list{};
 int ohm_unit_count = 0;
 
+void clear_circuit_tables() {
+  branch_name_list = {};
+  name_count = 1;
+  numeric_value = {};
+  node_list = {};
+  node_count = 0;
+  last_generated_label = 999;
+  passive_edges = {};
+  passive_edge_count = 1;
+  passive_count = 1;
+  active_edges = {};
+  active_edge_count = 0;
+  mutual_flag = {};
+  port_labels = {};
+  port_nodes = {};
+  normalization = 0;
+  n1_network = {};
+  n2_network = {};
+  selection_flags = {};
+  negate_next = 0;
+  opampcnt = 0;
+  actual_nodes = 0;
+  branchmap = {};
+  fmap = {};
+  powermap = {};
+  ohm_unit_factors = {};
+  ohm_unit_list = {};
+  ohm_unit_count = 0;
+}
+
 void reset_circuit_tables() {
   negate_next = 0;
   normalization = 0;

@@ -71,6 +71,11 @@ extern int ohm_unit_count;                                     // entries of ohm
 // per-netlist reset that concerns these tables).
 void reset_circuit_tables();
 
+// Every table as the program starts, names, edge rows, ports and per-name
+// maps included, which the per-netlist reset leaves alone (entries beyond the
+// counts are never read there). For a new run in the same process.
+void clear_circuit_tables();
+
 // Internal node of an input label, created on first use; node 1 with a
 // message for a label above 999 or when the typed nodes are exhausted.
 int map_node_label(unsigned label);

@@ -41,6 +41,13 @@ void print_empty_frame() {
 
 }  // namespace
 
+void clear_cancellation_list() {
+  cancel_exponents = {};
+  cancel_sign = -1;
+  cancel_gcd = 0;
+  lowest_power = INT32_MAX;
+}
+
 void combineinit() {
   cancel_exponents.fill(INT32_MAX);
   cancel_gcd = 0;

@@ -22,6 +22,9 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun);
 int copy_term_store(int sign, int destination_slot, int source_topofun);
 void combineinit();
 
+// The cancellation list as the program starts; for a new run in the same process.
+void clear_cancellation_list();
+
 // Fixup and correctunits: 0 on success, fixup_memory_failure when growing a
 // poly block failed, fixup_power_out_of_range when a term with a nonzero
 // coefficient would need a power of s beyond the last column.

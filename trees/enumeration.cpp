@@ -309,4 +309,21 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
   return 0;
 }
 
+void reset_enumeration() {
+  enum_state = 0;
+  edge_status = {};
+  node_label = {};
+  next_label = 1;
+  stack_depth = 0;
+  raw_tree_count = 0;
+  common_tree_count = 0;
+  tree_edges = {};
+  tree_edge_count = 0;
+  search_minty_nodes = 0;
+  search_edges = 0;
+  search_form = 0;
+  real_node_count = 0;
+  saved_states = {};
+}
+
 }  // namespace trees

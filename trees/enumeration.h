@@ -90,4 +90,7 @@ int tree_sign();
 // the edge permutation comes from its cycles.
 int tree_sign_by_cycles();
 
+// The search state as the program starts; for a new run in the same process.
+void reset_enumeration();
+
 }  // namespace trees

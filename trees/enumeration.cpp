@@ -324,6 +324,7 @@ void reset_enumeration() {
   search_form = 0;
   real_node_count = 0;
   saved_states = {};
+  search_node_total = 0;
 }
 
 }  // namespace trees

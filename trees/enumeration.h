@@ -53,6 +53,11 @@ void next_i_tree();
 // at every delivered tree); otherwise raw_tree_count is not kept.
 extern bool count_raw_trees;
 
+// Search states in which the pruned search decided an edge, summed over
+// every pruned search since the program (or the last reset) started; read
+// by the benchmark to relate the search's work to the trees it delivers.
+extern long search_node_total;
+
 // Prepares the pruned search for the edge list kept by product; false when
 // the list does not have the shape the pruned search relies on (the anchor
 // edge, then the forced edges, then the others; more than one network node),

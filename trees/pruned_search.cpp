@@ -24,6 +24,7 @@
 namespace trees {
 
 bool count_raw_trees = false;
+long search_node_total = 0;
 
 namespace {
 
@@ -288,6 +289,7 @@ void next_common_tree() {
       continue;
     }
     const int e = cursor;
+    ++search_node_total;
     const bool pruning = e >= first_pruned_edge;
 
     // The one state that enters the pruned part of the search: all forced

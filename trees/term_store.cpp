@@ -311,23 +311,24 @@ bool key_layout_of(const term_store& store, const int* symbols, int count, key_l
   if (!packed_keys_allowed) return false;
   // The bounds are taken over every row in memory order, a cheap stream;
   // rows a column does not list only widen them, and the keys stay exact.
-  std::array<int, limits::symbols> least;
-  std::array<int, limits::symbols> most;
-  least.fill(INT32_MAX);
-  most.fill(INT32_MIN);
+  // Counters of the row's own width, so that the loop runs on vectors.
+  exponent_value least[limits::symbols];
+  exponent_value most[limits::symbols];
+  std::fill(least, least + limits::symbols, INT16_MAX);
+  std::fill(most, most + limits::symbols, INT16_MIN);
   const int span = store.symbol_span;
   for (std::int32_t r = 0; r < store.term_count; ++r) {
     const exponent_value* e = store.termlist[r].exponents;
     for (int l = 0; l < span; ++l) {
-      least[static_cast<std::size_t>(l)] = std::min(least[static_cast<std::size_t>(l)], static_cast<int>(e[l]));
-      most[static_cast<std::size_t>(l)] = std::max(most[static_cast<std::size_t>(l)], static_cast<int>(e[l]));
+      least[l] = std::min(least[l], e[l]);
+      most[l] = std::max(most[l], e[l]);
     }
   }
   layout.fields = 0;
   int bits = 0;
   for (int i = 0; i < count; ++i) {
-    const auto l = static_cast<std::size_t>(symbols[i]);
-    if (store.term_count == 0 || symbols[i] >= span || most[l] == least[l]) continue;  // the same in every row
+    const int l = symbols[i];
+    if (store.term_count == 0 || l >= span || most[l] == least[l]) continue;  // the same in every row
     const auto f = static_cast<std::size_t>(layout.fields++);
     layout.symbol[f] = symbols[i];
     layout.least[f] = least[l];

@@ -50,11 +50,13 @@ inline constexpr int max_search_workers = 16;
 inline constexpr int subproblem_slots = 16384;
 inline constexpr int worker_buffer_records = 32768;
 // States the main thread searches alone before it splits the rest: below
-// this a search is over before the workers would pay for themselves. The
+// this a search is over before the workers would pay for themselves (the
+// split and the threads cost about a millisecond; 25000 states take a few,
+// and searches of 200000 states and more ran 2 to 5 times faster). The
 // split goes deeper until there are this many subproblems per worker (or
 // the table is full): enough to keep every worker busy while the main
 // thread waits for the subproblem whose terms come next.
-inline constexpr long split_after_states = 200000;
+inline constexpr long split_after_states = 25000;
 inline constexpr int subproblems_per_worker = 256;
 
 // Term stores.

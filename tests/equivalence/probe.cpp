@@ -4,7 +4,8 @@
 // and every later one is refused. THREADS sets the threads of the pruned
 // search (trees::set_worker_limit) and SPLIT_AFTER the states it searches
 // before it splits (trees::set_split_after); the subproblems the workers
-// ran are then reported on standard error as "worker subproblems: N".
+// ran and the states searched are then reported on standard error as
+// "worker subproblems: N" and "search states: N".
 // Built once with the pruned search and once with the full search, so that
 // the equivalence tests can compare the two under memory failures too.
 #include <cstdio>
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   if (argc >= 5) trees::set_split_after(std::atol(argv[4]));
   const int status = app::run_program();
   console::flush();
-  if (argc >= 4) std::fprintf(stderr, "worker subproblems: %ld\n", trees::worker_subproblem_total);
+  if (argc >= 4)
+    std::fprintf(stderr, "worker subproblems: %ld\nsearch states: %ld\n", trees::worker_subproblem_total,
+                 trees::search_node_total);
   return status;
 }

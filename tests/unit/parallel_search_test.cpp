@@ -5,6 +5,7 @@
 // (set_split_after(1)) so that small networks exercise the workers too.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct network_case {
   const char* name;
   std::string input;
 };
+
+void PrintTo(const network_case& c, std::ostream* out) { *out << c.name; }
 
 class EveryThreadCount : public ::testing::TestWithParam<network_case> {};
 

@@ -335,8 +335,8 @@ int split_paused_search(int wanted) {
   // the forced edges (which branch nowhere), has at least all the anchor and
   // forced edges contracted, so the first cut takes each of them at most one
   // contracted edge further: at most one state per edge each, which the
-  // table always holds.
-  static_assert(limits::subproblem_slots >= limits::saved_state_slots * limits::edge_slots);
+  // table always holds (so the first cut never overflows).
+  static_assert(limits::subproblem_slots >= (limits::saved_state_slots + 1) * limits::edge_slots);
   if (!cut_search(depth)) return -1;
   take_cut();
   // Each level deeper cuts the subproblems of the last one again, in their

@@ -90,7 +90,7 @@ void prepare_sort_keys(const term_store&, sort_keys&) {}
 
 // Insertion sort of column p into descending key order; an entry whose key
 // is already in the sorted prefix adds its value there and is dropped.
-void sort_and_merge(term_store& store, int p, const sort_keys&) {
+void sort_and_merge(term_store& store, int p, const sort_keys&, trees::sort_entry*) {
   int n = 1;
   for (int k = 1; k < store.power_count[p]; ++k) {
     const std::int32_t b = store.poly[k][p];
@@ -141,19 +141,11 @@ void prepare_sort_keys(const term_store& store, sort_keys& keys) {
   keys.keyed = trees::key_layout_of(store, keys.symbols.data(), keys.count, keys.layout);
 }
 
-bool sort_and_merge_by_keys(term_store& store, int p, const trees::key_layout& layout) {
-  struct entry {
-    trees::order_key key;
-    std::int32_t position;
-    std::int32_t row;
-  };
+bool sort_and_merge_by_keys(term_store& store, int p, const trees::key_layout& layout, trees::sort_entry* entries) {
+  if (!entries) return false;
   const std::int32_t n = store.power_count[p];
-  std::unique_ptr<trees::order_key[]> keys(new (std::nothrow) trees::order_key[static_cast<std::size_t>(n)]);
-  std::unique_ptr<entry[]> entries(new (std::nothrow) entry[static_cast<std::size_t>(n)]);
-  if (!keys || !entries) return false;
-  trees::column_order_keys(store, p, layout, keys.get());
-  for (std::int32_t k = 0; k < n; ++k) entries[k] = {keys[k], k, store.poly[k][p]};
-  std::sort(entries.get(), entries.get() + n, [](const entry& a, const entry& b) {
+  trees::column_order_keys(store, p, layout, entries);
+  std::sort(entries, entries + n, [](const trees::sort_entry& a, const trees::sort_entry& b) {
     if (a.key != b.key) return a.key > b.key;
     return a.position < b.position;
   });
@@ -177,8 +169,8 @@ bool sort_and_merge_by_keys(term_store& store, int p, const trees::key_layout& l
 // keys, followed by the additions in that order, gives the same column and
 // the same sums. The marks (all 1 after the unit correction) hold each
 // entry's column position for the sort and are 1 again afterwards.
-void sort_and_merge(term_store& store, int p, const sort_keys& keys) {
-  if (keys.keyed && sort_and_merge_by_keys(store, p, keys.layout)) return;
+void sort_and_merge(term_store& store, int p, const sort_keys& keys, trees::sort_entry* entries) {
+  if (keys.keyed && sort_and_merge_by_keys(store, p, keys.layout, entries)) return;
   const std::int32_t n = store.power_count[p];
   auto compare = [&](const term_row& a, const term_row& b) {
     for (int i = 0; i < keys.count; ++i) {
@@ -252,8 +244,9 @@ void evaluateliterals(term_store& store) {
   });
   sort_keys keys;
   prepare_sort_keys(store, keys);
-  trees::for_each_column(store, [&store, &keys](int p) {
-    if (store.power_count[p] > 1) sort_and_merge(store, p, keys);
+  const trees::column_scratch scratch(store);
+  trees::for_each_column(store, [&store, &keys, &scratch](int p) {
+    if (store.power_count[p] > 1) sort_and_merge(store, p, keys, scratch.of(p));
   });
 }
 

@@ -345,11 +345,11 @@ int correct_and_move(term_store& store) {
 // compacted once.
 // equal_entry_before on exact keys of the entries (trees::column_order_keys
 // over every symbol of the span): the same probes, in an array.
-int equal_key_before(const trees::order_key* keys, int j) {
-  const trees::order_key b = keys[j];
+int equal_key_before(const trees::sort_entry* entries, int j) {
+  const trees::order_key b = entries[j].key;
   int lo = 0, hi = j - 1, mid = (j - 1) / 2;
   while (lo <= hi) {
-    const trees::order_key c = keys[mid];
+    const trees::order_key c = entries[mid].key;
     if (b == c) return mid;
     if (b < c)
       lo = mid + 1;
@@ -365,14 +365,14 @@ void merge_within_columns(term_store& store) {
   for (int l = 0; l < store.symbol_span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
   trees::key_layout layout;
   const bool keyed = trees::key_layout_of(store, all_symbols.data(), store.symbol_span, layout);
-  trees::for_each_column(store, [&store, keyed, &layout](int p) {
+  const trees::column_scratch scratch(store);
+  trees::for_each_column(store, [&store, keyed, &layout, &scratch](int p) {
     const std::int32_t n = store.power_count[p];
-    std::unique_ptr<trees::order_key[]> keys(keyed ? new (std::nothrow) trees::order_key[static_cast<std::size_t>(n)]
-                                                   : nullptr);
-    if (keys) trees::column_order_keys(store, p, layout, keys.get());
+    trees::sort_entry* const entries = keyed ? scratch.of(p) : nullptr;
+    if (entries) trees::column_order_keys(store, p, layout, entries);
     bool merged_any = false;
     for (std::int32_t j = n - 1; j >= 0; --j) {
-      const int at = keys ? equal_key_before(keys.get(), j) : equal_entry_before(store, j, p);
+      const int at = entries ? equal_key_before(entries, j) : equal_entry_before(store, j, p);
       if (at < 0) continue;
       term_row& b = store.termlist[store.poly[j][p]];
       store.termlist[store.poly[at][p]].coefficient += b.coefficient;

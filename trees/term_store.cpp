@@ -178,18 +178,11 @@ void rehash(term_store& store) {
 // symbols through exact keys (see column_order_keys); false when the keys
 // cannot be had, the column untouched. The entries of a collected column
 // are distinct, so the order is the one any sort gives.
-bool sort_column_by_keys(term_store& store, int p, const key_layout& layout) {
-  struct entry {
-    order_key key;
-    std::int32_t row;
-  };
+bool sort_column_by_keys(term_store& store, int p, const key_layout& layout, sort_entry* entries) {
+  if (!entries) return false;
   const std::int32_t n = store.power_count[p];
-  std::unique_ptr<order_key[]> keys(new (std::nothrow) order_key[static_cast<std::size_t>(n)]);
-  std::unique_ptr<entry[]> entries(new (std::nothrow) entry[static_cast<std::size_t>(n)]);
-  if (!keys || !entries) return false;
-  column_order_keys(store, p, layout, keys.get());
-  for (std::int32_t k = 0; k < n; ++k) entries[k] = {keys[k], store.poly[k][p]};
-  std::sort(entries.get(), entries.get() + n, [](const entry& a, const entry& b) { return a.key > b.key; });
+  column_order_keys(store, p, layout, entries);
+  std::sort(entries, entries + n, [](const sort_entry& a, const sort_entry& b) { return a.key > b.key; });
   for (std::int32_t k = 0; k < n; ++k) store.poly[k][p] = entries[k].row;
   return true;
 }
@@ -279,10 +272,11 @@ void finish_collecting(term_store& store) {
   for (int l = 0; l < span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
   key_layout layout;
   const bool keyed = key_layout_of(store, all_symbols.data(), span, layout);
-  for_each_column(store, [&store, key, span, keyed, &layout](int p) {
+  const column_scratch scratch(store);
+  for_each_column(store, [&store, key, span, keyed, &layout, &scratch](int p) {
     const std::int32_t n = store.power_count[p];
     if (n < 2) return;
-    if (keyed && sort_column_by_keys(store, p, layout)) return;
+    if (keyed && sort_column_by_keys(store, p, layout, scratch.of(p))) return;
     for (std::int32_t k = 0; k < n; ++k) {
       const std::int32_t r = store.poly[k][p];
       key[r] = order_prefix(store.termlist[r].exponents, 0, span);
@@ -346,7 +340,7 @@ namespace {
 // The keys of a column with Key = std::uint64_t when they fit 64 bits,
 // which is cheaper to build; rows are fetched ahead, being scattered.
 template <typename Key>
-void pack_keys(const term_store& store, int p, const key_layout& layout, order_key* keys) {
+void pack_keys(const term_store& store, int p, const key_layout& layout, sort_entry* entries) {
   constexpr std::int32_t ahead = 8;
   const std::int32_t n = store.power_count[p];
   for (std::int32_t k = 0; k < n; ++k) {
@@ -357,17 +351,26 @@ void pack_keys(const term_store& store, int p, const key_layout& layout, order_k
       const auto i = static_cast<std::size_t>(f);
       key = (key << layout.width[i]) | static_cast<unsigned>(e[layout.symbol[i]] - layout.least[i]);
     }
-    keys[k] = key;
+    entries[k] = {key, k, store.poly[k][p]};
   }
 }
 
 }  // namespace
 
-void column_order_keys(const term_store& store, int p, const key_layout& layout, order_key* keys) {
+void column_order_keys(const term_store& store, int p, const key_layout& layout, sort_entry* entries) {
   if (layout.bits <= 64)
-    pack_keys<std::uint64_t>(store, p, layout, keys);
+    pack_keys<std::uint64_t>(store, p, layout, entries);
   else
-    pack_keys<order_key>(store, p, layout, keys);
+    pack_keys<order_key>(store, p, layout, entries);
+}
+
+column_scratch::column_scratch(const term_store& store) {
+  std::size_t total = 0;
+  for (int p = 0; p < limits::powers; ++p) {
+    offset[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(total);
+    total += static_cast<std::size_t>(std::max(store.power_count[p], 0));
+  }
+  if (total > 0 && collecting_built) block.reset(new (std::nothrow) sort_entry[total]);
 }
 
 void for_each_column(const term_store& store, const std::function<void(int)>& task) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "app/limits.h"
 
@@ -135,8 +136,27 @@ bool key_layout_of(const term_store& store, const int* symbols, int count, key_l
 // For tests: false makes key_layout_of refuse, so that every sort takes its
 // in-place path, as when the scratch cannot be had.
 void allow_packed_keys(bool allowed);
-// keys[k] for the entries k = 0 .. power_count[p] - 1 of column p.
-void column_order_keys(const term_store& store, int p, const key_layout& layout, order_key* keys);
+// One entry of a column being sorted by keys: its key, its position in the
+// column and the row it lists.
+struct sort_entry {
+  order_key key;
+  std::int32_t position;
+  std::int32_t row;
+};
+// entries[k] = {key, k, poly[k][p]} for the entries k = 0 .. power_count[p]
+// - 1 of column p.
+void column_order_keys(const term_store& store, int p, const key_layout& layout, sort_entry* entries);
+
+// The sort entries of one pass over all columns of a store, in one block:
+// column p has the slice that starts after the entries of the columns
+// before it, as their counts stand when the pass begins (a column may only
+// shrink during the pass). of(p) is null when the block could not be had.
+struct column_scratch {
+  std::unique_ptr<sort_entry[]> block;
+  std::array<std::int32_t, limits::powers> offset{};
+  explicit column_scratch(const term_store& store);
+  sort_entry* of(int p) const { return block ? block.get() + offset[static_cast<std::size_t>(p)] : nullptr; }
+};
 
 // One more than the highest symbol index with a nonzero exponent in any
 // term listed in column p (all later counters are 0 in all of them), at

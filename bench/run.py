@@ -280,6 +280,10 @@ def main():
             with open(path, "w") as f:
                 f.write(maxima_script.script(net, "det"))
             t, out = timed(["maxima", "-q", f"--batch-string=batchload(\"{path}\");"], "", bound, 1)
+            if t is not None:
+                m = re.search(r"terms (\d+) (\d+)", out)
+                if not m or int(m.group(1)) + int(m.group(2)) != terms:
+                    note(f"{net.name}: Maxima printed {m.group(1) + ' + ' + m.group(2) if m else '?'} terms")
             return t
 
         t_maxima = None

@@ -3,6 +3,7 @@
 // correction and cancellation, and the frame of the output form around the
 // two polynomial bodies. The source stores are only read, so one evaluation
 // serves every function of its batch.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -88,15 +89,23 @@ int copy_term_store(int sign, int destination_slot, int source_topofun) {
     return 1;
   }
 
-  // Whole blocks are copied, rows beyond the counts included, so the copy
-  // has the capacities of its source.
-  std::memcpy(static_cast<void*>(copy.poly), source.poly, index_rows * sizeof(trees::index_row));
+  // The copy has the capacities of its source; only the rows in use are
+  // copied (the rows past term_count and the index rows past the longest
+  // column are never read from a working store before they are written).
+  const auto used = static_cast<std::size_t>(source.term_count);
+  std::size_t used_index_rows = 0;
+  for (const std::int32_t count : source.power_count)
+    used_index_rows = std::max(used_index_rows, static_cast<std::size_t>(count));
+  used_index_rows = std::min(used_index_rows, index_rows);
+  std::memcpy(static_cast<void*>(copy.poly), source.poly, used_index_rows * sizeof(trees::index_row));
   copy.poly_size = source.poly_size;
-  std::memcpy(copy.termvalue, source.termvalue, rows * sizeof(double));
-  std::memcpy(static_cast<void*>(copy.termlist), source.termlist, rows * sizeof(trees::term_row));
+  std::memcpy(copy.termvalue, source.termvalue, used * sizeof(double));
+  std::memset(static_cast<void*>(copy.termvalue + used), 0, (rows - used) * sizeof(double));
+  std::memcpy(static_cast<void*>(copy.termlist), source.termlist, used * sizeof(trees::term_row));
   if (sign < 0) {
-    for (std::size_t r = 0; r < rows; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
+    for (std::size_t r = 0; r < used; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
   }
+  copy.symbol_span = source.symbol_span;
   copy.termlist_size = source.termlist_size;
   copy.power_count = source.power_count;
   copy.term_count = source.term_count;

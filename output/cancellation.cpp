@@ -46,12 +46,20 @@ void list_common_factors() {
   console::write("\n");
 }
 
+// A reduced exponent as the row keeps it. Only a term with coefficient 0
+// (never printed) can leave the counters' range, and only when no term of
+// either store had a nonzero coefficient; it keeps its sign.
+trees::exponent_value narrowed(std::int64_t e) {
+  return static_cast<trees::exponent_value>(std::clamp<std::int64_t>(e, INT16_MIN, INT16_MAX));
+}
+
 // The value of one term; its exponents lose the common part and every
-// valued symbol.
-void evaluate_term(term_row& term, double& value) {
+// valued symbol. Past `span` every exponent and every common exponent is 0
+// (see makecancellationlist), which leaves those counters as they are.
+void evaluate_term(term_row& term, double& value, int span) {
   const std::int64_t reduced = static_cast<std::int64_t>(term.coefficient) * cancel_sign / cancel_gcd;
   value = static_cast<double>(reduced);
-  for (int l = 0; l < limits::symbols; ++l) {
+  for (int l = 0; l < span; ++l) {
     const std::int64_t above = static_cast<std::int64_t>(term.exponents[l]) - cancel_exponents[l];
     if (above > 0 && has_value(l)) {
       for (std::int64_t d = 0; d < above; ++d) value *= netlist::numeric_value[l];
@@ -59,15 +67,15 @@ void evaluate_term(term_row& term, double& value) {
     if (term.exponents[l] == cancel_exponents[l] || has_value(l))
       term.exponents[l] = 0;
     else
-      term.exponents[l] = static_cast<std::int32_t>(term.exponents[l] - static_cast<std::int64_t>(cancel_exponents[l]));
+      term.exponents[l] = narrowed(static_cast<std::int32_t>(term.exponents[l] - static_cast<std::int64_t>(cancel_exponents[l])));
   }
 }
 
 #ifdef BRANTEL_FAITHFUL_ENUMERATION
 // Compares the exponents of the symbols without a value: negative when a
 // sorts after b (its first differing exponent is smaller), 0 when equal.
-int compare_keys(const term_row& a, const term_row& b) {
-  for (int l = 0; l < limits::symbols; ++l) {
+int compare_keys(const term_row& a, const term_row& b, int span) {
+  for (int l = 0; l < span; ++l) {
     if (has_value(l) || a.exponents[l] == b.exponents[l]) continue;
     return a.exponents[l] < b.exponents[l] ? -1 : 1;
   }
@@ -84,7 +92,7 @@ void sort_and_merge(term_store& store, int p) {
     bool dropped = false;
     while (lo <= hi) {
       const std::int32_t a = store.poly[mid][p];
-      const int order = compare_keys(store.termlist[b], store.termlist[a]);
+      const int order = compare_keys(store.termlist[b], store.termlist[a], store.symbol_span);
       if (order == 0) {
         store.termvalue[a] += store.termvalue[b];
         dropped = true;
@@ -117,7 +125,7 @@ void sort_and_merge(term_store& store, int p) {
   const std::int32_t n = store.power_count[p];
   // The symbols that take part in the key, up to the last one any term of
   // the column has.
-  const int span = trees::column_symbol_span(store, p);
+  const int span = store.symbol_span;
   std::array<int, limits::symbols> key_symbols{};
   int key_count = 0;
   for (int l = 0; l < span; ++l)
@@ -156,6 +164,7 @@ void sort_and_merge(term_store& store, int p) {
 }  // namespace
 
 void makecancellationlist(term_store& store) {
+  bool any_term = false;
   for (int p = 0; p < limits::powers; ++p) {
     if (!column_has_nonzero_term(store, p)) continue;
     if (p < lowest_power) lowest_power = p;
@@ -163,7 +172,8 @@ void makecancellationlist(term_store& store) {
       const term_row& term = store.termlist[store.poly[k][p]];
       const std::int32_t c = term.coefficient;
       if (c == 0) continue;
-      for (int l = 0; l < limits::symbols; ++l)
+      any_term = true;
+      for (int l = 0; l < store.symbol_span; ++l)
         if (term.exponents[l] < cancel_exponents[l]) cancel_exponents[l] = term.exponents[l];
       if (c > 0) cancel_sign = +1;
       const std::int64_t g = c < 0 ? -static_cast<std::int64_t>(c) : c;
@@ -171,16 +181,23 @@ void makecancellationlist(term_store& store) {
       cancel_gcd = static_cast<std::int32_t>((common == 0 || common == g) ? g : std::gcd(common, g));
     }
   }
+  // The terms have 0 past the span, so that is the smallest exponent there.
+  if (any_term)
+    for (int l = store.symbol_span; l < limits::symbols; ++l)
+      if (cancel_exponents[l] > 0) cancel_exponents[l] = 0;
 }
 
 void evaluateliterals(term_store& store) {
   if (cancel_gcd == 0) cancel_gcd = 1;
   if (app::traced(app::trace_bit::common_factors)) list_common_factors();
+  // Without any nonzero term in either store the common exponents keep
+  // their reset value everywhere, and every counter takes part.
+  const int span = lowest_power == INT32_MAX ? limits::symbols : store.symbol_span;
   for (int p = 0; p < limits::powers; ++p) {
     if (!column_has_nonzero_term(store, p)) continue;
     for (int k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
-      evaluate_term(store.termlist[r], store.termvalue[r]);
+      evaluate_term(store.termlist[r], store.termvalue[r], span);
     }
   }
   for (int p = 0; p < limits::powers; ++p)

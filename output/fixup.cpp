@@ -4,6 +4,7 @@
 // reciprocal of its element; multiplying numerator and denominator by each
 // such symbol to its largest exponent turns every exponent e into factor - e
 // and makes the power of s follow from the corrected reactive exponents.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -23,8 +24,9 @@ namespace bit = app::trace_bit;
 using trees::term_row;
 using trees::term_store;
 
-bool same_exponents(const term_row& a, const term_row& b) {
-  return std::memcmp(a.exponents, b.exponents, sizeof a.exponents) == 0;
+// Rows of one store agree beyond its symbol span (all 0 there).
+bool same_exponents(const term_row& a, const term_row& b, int span) {
+  return std::memcmp(a.exponents, b.exponents, sizeof(trees::exponent_value) * static_cast<std::size_t>(span)) == 0;
 }
 
 // Highest symbol index the factor listing covers: the evaluation's own edges.
@@ -57,8 +59,8 @@ int equal_entry_before(const term_store& store, int j, int p) {
   while (lo <= hi) {
     const term_row& c = store.termlist[store.poly[mid][p]];
     int l = 0;
-    while (l < limits::symbols && b.exponents[l] == c.exponents[l]) ++l;
-    if (l == limits::symbols) return mid;
+    while (l < store.symbol_span && b.exponents[l] == c.exponents[l]) ++l;
+    if (l == store.symbol_span) return mid;
     if (b.exponents[l] < c.exponents[l])
       lo = mid + 1;
     else
@@ -91,8 +93,9 @@ int correct_and_move(term_store& store) {
       }
       term.mark = 1;
       std::int64_t q = 0;
-      for (int l = 0; l < limits::symbols; ++l) {
-        if (netlist::ohm_unit_factors[l] != 0) term.exponents[l] = netlist::ohm_unit_factors[l] - term.exponents[l];
+      for (int l = 0; l < store.symbol_span; ++l) {
+        if (netlist::ohm_unit_factors[l] != 0)
+          term.exponents[l] = static_cast<trees::exponent_value>(netlist::ohm_unit_factors[l] - term.exponents[l]);
         if (netlist::powermap[l] == 1) q += term.exponents[l];
       }
       if (q == p) {
@@ -116,7 +119,7 @@ int correct_and_move(term_store& store) {
         bool merged = false;
         for (int i = 0; i < count && !merged; ++i) {
           term_row& other = store.termlist[store.poly[i][column]];
-          if (other.mark == 1 && same_exponents(other, term)) {
+          if (other.mark == 1 && same_exponents(other, term, store.symbol_span)) {
             other.coefficient += term.coefficient;
             merged = true;
           }
@@ -154,11 +157,12 @@ void merge_within_columns(term_store& store) {
 // the linear scan for an equal corrected term, the shift of a column at
 // every removal and the shift at every merge of pass 2.
 
-// Corrects term a and returns its new power of s.
-std::int64_t correct_term(term_row& term) {
+// Corrects a term and returns its new power of s.
+std::int64_t correct_term(term_row& term, int span) {
   std::int64_t q = 0;
-  for (int l = 0; l < limits::symbols; ++l) {
-    if (netlist::ohm_unit_factors[l] != 0) term.exponents[l] = netlist::ohm_unit_factors[l] - term.exponents[l];
+  for (int l = 0; l < span; ++l) {
+    if (netlist::ohm_unit_factors[l] != 0)
+      term.exponents[l] = static_cast<trees::exponent_value>(netlist::ohm_unit_factors[l] - term.exponents[l]);
     if (netlist::powermap[l] == 1) q += term.exponents[l];
   }
   return q;
@@ -206,7 +210,7 @@ struct corrected_terms {
   }();
   std::uint32_t bucket(const term_row& term) const {
     std::uint64_t h = 0;
-    for (int l = 0; l < limits::symbols; ++l)
+    for (int l = 0; l < store.symbol_span; ++l)
       h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(term.exponents[l])) * keys[static_cast<std::size_t>(l)];
     return static_cast<std::uint32_t>(h ^ (h >> 29) ^ (h >> 47)) & mask;
   }
@@ -217,7 +221,7 @@ struct corrected_terms {
   // The term in the table with the exponents of `term`, or -1.
   std::int32_t find(const term_row& term, std::uint32_t b) {
     for (std::int32_t r = heads()[b] - 1; r >= 0; r = next_link(r) - 1)
-      if (same_exponents(store.termlist[r], term)) return r;
+      if (same_exponents(store.termlist[r], term, store.symbol_span)) return r;
     return -1;
   }
   void add(std::int32_t a, std::uint32_t b) {
@@ -254,7 +258,7 @@ int correct_and_move(term_store& store) {
         store.poly[kept++][p] = a;
         continue;
       }
-      const std::int64_t q = correct_term(term);
+      const std::int64_t q = correct_term(term, store.symbol_span);
       const std::uint32_t b = table.bucket(term);
       if (q == p) {
         // Stays: it comes before any equal term that moved into this column.
@@ -354,6 +358,16 @@ int fixup() {
   eval_branchtag(numerator);
   if (traced(bit::entries)) console::write("eval_branchtag for denominator called\n");
   eval_branchtag(denominator);
+  // The correction reaches every symbol either store has and every symbol
+  // with a factor (factors stay from earlier functions), so both stores are
+  // scanned that far from here on.
+  std::int32_t span = std::max(numerator.symbol_span, denominator.symbol_span);
+  for (int l = limits::symbols - 1; l >= span; --l)
+    if (netlist::ohm_unit_factors[l] != 0) {
+      span = l + 1;
+      break;
+    }
+  numerator.symbol_span = denominator.symbol_span = span;
   if (traced(bit::ohm_units)) list_ohm_unit_factors();
   if (traced(bit::entries)) console::write("correctunits for numerator called\n");
   if (const int failed = correctunits(numerator)) return failed;

@@ -22,7 +22,7 @@ bool column_is_printable(const trees::term_store& store, int p) {
 
 // One term line, formatted into one buffer and written at once: the text
 // is that of printing "%g", " %s   " and " %s^%-2d" piece by piece.
-void print_term(const trees::term_row& term, double value, bool rational) {
+void print_term(const trees::term_row& term, int span, double value, bool rational) {
   // 9 blanks, "+", a "%g" value (at most 13 characters) and per symbol at
   // most " * ", a blank, 12 name characters, "^" and 11 exponent digits.
   char line[32 + limits::symbols * 28];
@@ -31,7 +31,7 @@ void print_term(const trees::term_row& term, double value, bool rational) {
   n = 9;
   if (rational && value > 0.0) line[n++] = '+';
   n += static_cast<std::size_t>(std::snprintf(line + n, 24, "%g", value));
-  for (int m = 0; m < limits::symbols; ++m) {
+  for (int m = 0; m < span; ++m) {
     const int exponent = term.exponents[m];
     if (exponent <= 0) continue;
     if (rational) {
@@ -66,7 +66,7 @@ void print_poly(const trees::term_store& store) {
     console::print(rational ? "\n + s^%-2d * (\n" : "\n + s^%-2d (\n", p - lowest_power);
     for (int k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
-      if (store.termvalue[r] != 0.0) print_term(store.termlist[r], store.termvalue[r], rational);
+      if (store.termvalue[r] != 0.0) print_term(store.termlist[r], store.symbol_span, store.termvalue[r], rational);
     }
     console::write("        )");
   }

@@ -96,7 +96,7 @@ int grow_term_rows(term_store& store) {
 }
 
 // Writes the row term_count with the given exponents and sign.
-void write_row(term_store& store, const std::int32_t* exponents, int sign) {
+void write_row(term_store& store, const exponent_value* exponents, int sign) {
   term_row& row = store.termlist[store.term_count];
   std::memcpy(row.exponents, exponents, sizeof row.exponents);
   row.coefficient = sign;
@@ -134,9 +134,9 @@ constexpr std::array<std::uint64_t, limits::symbols> symbol_keys = [] {
   return keys;
 }();
 
-std::uint64_t hash_of(const std::int32_t* exponents) {
+std::uint64_t hash_of(const exponent_value* exponents, int span) {
   std::uint64_t h = 0;
-  for (int l = 0; l < limits::symbols; ++l)
+  for (int l = 0; l < span; ++l)
     h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(exponents[l])) * symbol_keys[static_cast<std::size_t>(l)];
   return h;
 }
@@ -158,7 +158,7 @@ int power_of(const term_row& row) {
 
 void link_row(term_store& store, std::int32_t r, std::uint32_t count) {
   std::int32_t* table = buckets(store);
-  const std::uint32_t b = bucket_of(hash_of(store.termlist[r].exponents), count);
+  const std::uint32_t b = bucket_of(hash_of(store.termlist[r].exponents, store.symbol_span), count);
   store.termlist[r].mark = table[b];
   table[b] = r + 1;
 }
@@ -173,11 +173,14 @@ void rehash(term_store& store) {
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.
-int insert_collected(int sign, int power, const std::int32_t* exponent_vector, std::uint64_t hash, term_store& store) {
+int insert_collected(int sign, int power, const exponent_value* exponent_vector, int span, std::uint64_t hash,
+                     term_store& store) {
+  if (span > store.symbol_span) store.symbol_span = span;
+  const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
   std::int32_t* table = buckets(store);
   for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = store.termlist[r - 1].mark) {
     term_row& row = store.termlist[r - 1];
-    if (std::memcmp(row.exponents, exponent_vector, sizeof row.exponents) == 0 && power_of(row) == power) {
+    if (std::memcmp(row.exponents, exponent_vector, compared) == 0 && power_of(row) == power) {
       row.coefficient += sign;
       return 0;
     }
@@ -203,6 +206,7 @@ int insert_collected(int sign, int power, const std::int32_t* exponent_vector, s
 void begin_collecting(term_store& store) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
+  if (store.term_count == 0) store.symbol_span = 1;
   reactive_count = 0;
   for (int l = 0; l < limits::symbols; ++l)
     if (netlist::powermap[l] == 1) reactive_symbols[static_cast<std::size_t>(reactive_count++)] = l;
@@ -215,13 +219,7 @@ void finish_collecting(term_store& store) {
   if (!store.termlist || !store.termvalue || !store.poly) return;
   // Each column is sorted in place; a prefix key per row (in the termvalue
   // block, 8 bytes per row) settles most comparisons without the rows.
-  int span = 1;
-  for (std::int32_t r = 0; r < store.term_count; ++r)
-    for (int l = limits::symbols - 1; l >= span; --l)
-      if (store.termlist[r].exponents[l] != 0) {
-        span = l + 1;
-        break;
-      }
+  const int span = store.symbol_span;
   std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
   for (std::int32_t r = 0; r < store.term_count; ++r) key[r] = order_prefix(store.termlist[r].exponents, 0, span);
   for (int p = 0; p < limits::powers; ++p) {
@@ -230,8 +228,8 @@ void finish_collecting(term_store& store) {
     const column_iterator first(store.poly, p, 0);
     std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
       if (key[a] != key[b]) return key[a] > key[b];
-      const std::int32_t* ea = store.termlist[a].exponents;
-      const std::int32_t* eb = store.termlist[b].exponents;
+      const exponent_value* ea = store.termlist[a].exponents;
+      const exponent_value* eb = store.termlist[b].exponents;
       for (int l = 0; l < span; ++l)
         if (ea[l] != eb[l]) return ea[l] > eb[l];
       return false;
@@ -244,8 +242,8 @@ void finish_collecting(term_store& store) {
 int column_symbol_span(const term_store& store, int p) {
   int span = 1;
   for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
-    const std::int32_t* e = store.termlist[store.poly[k][p]].exponents;
-    for (int l = limits::symbols - 1; l >= span; --l)
+    const exponent_value* e = store.termlist[store.poly[k][p]].exponents;
+    for (int l = store.symbol_span - 1; l >= span; --l)
       if (e[l] != 0) {
         span = l + 1;
         break;
@@ -254,7 +252,7 @@ int column_symbol_span(const term_store& store, int p) {
   return span;
 }
 
-std::uint64_t order_prefix(const std::int32_t* exponents, int from, int span) {
+std::uint64_t order_prefix(const exponent_value* exponents, int from, int span) {
   std::uint64_t key = 0;
   int shift = 63;
   for (int l = from; l < span && shift >= 3; ++l) {
@@ -325,6 +323,7 @@ int alloc_term_store(term_store& store) {
   store.poly = static_cast<index_row*>(memory::obtain(sizeof(index_row) * limits::initial_poly_rows));
   store.power_count.fill(0);
   store.term_count = 0;
+  store.symbol_span = limits::symbols;
   if (!store.termlist || !store.termvalue || !store.poly) {
     if (!store.termlist) console::print("can't allocate space for termlist\n");
     else if (!store.termvalue) console::print("can't allocate space for termvalue\n");
@@ -353,13 +352,15 @@ void free_term_store(term_store& store) {
 }
 
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {
-  std::int32_t exponent_vector[limits::symbols] = {};
+  exponent_value exponent_vector[limits::symbols] = {};
   std::uint64_t hash = 0;
+  int span = 1;
   for (int e = 0; e < count; ++e) {
     const int symbol = evaluation::dbranchmap[symbol_edges[e]];
     if (symbol >= 0 && symbol < limits::symbols) {
       ++exponent_vector[symbol];
       hash += symbol_keys[static_cast<std::size_t>(symbol)];
+      if (symbol >= span) span = symbol + 1;
     }
   }
   if (app::traced(app::trace_bit::term_lines)) {
@@ -369,7 +370,7 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
   }
   if (app::traced(app::trace_bit::no_terms)) return 0;
   if (power < 0 || power >= limits::powers || !store.termlist || !store.poly) return 1;
-  if (&store == collecting) return insert_collected(sign, power, exponent_vector, hash, store);
+  if (&store == collecting) return insert_collected(sign, power, exponent_vector, span, hash, store);
 
   std::int32_t& column_count = store.power_count[power];
   if (column_count == 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +15,20 @@
 
 namespace trees {
 
-// A term row: 106 signed 32-bit integers.
+// A term row: an exponent counter per symbol, the coefficient and the mark.
+// The counters are 16 bits wide: a tree contributes at most one per edge
+// (at most limits::max_edges), the unit correction maps e to factor - e
+// with factor and e in that range, and the cancellation subtracts at most
+// as much again, so every value a counter takes fits with room to spare.
+// The narrow counters keep a million terms in a few hundred megabytes and
+// make the scans over them several times cheaper.
+using exponent_value = std::int16_t;
 struct term_row {
-  std::int32_t exponents[limits::symbols];  // exponent per symbol index (dbranchmap)
-  std::int32_t coefficient;                 // sum of the signs of the trees of this product
-  std::int32_t mark;                        // processed mark of the unit correction
+  exponent_value exponents[limits::symbols];  // exponent per symbol index (dbranchmap)
+  std::int32_t coefficient;                   // sum of the signs of the trees of this product
+  std::int32_t mark;                          // processed mark of the unit correction
 };
-static_assert(sizeof(term_row) == limits::term_row_width * sizeof(std::int32_t));
+static_assert(limits::max_edges * 3 < INT16_MAX);
 
 // An index row of poly: one entry per power of s.
 using index_row = std::array<std::int32_t, limits::powers>;
@@ -66,6 +74,10 @@ struct term_store {
   std::int32_t termlist_size = 0;  // rows of termlist and of termvalue
   std::int32_t poly_size = 0;      // rows of poly
   std::int32_t term_count = 0;     // term rows in use
+  // Every exponent at this symbol index or beyond is 0 in every row, so
+  // scans of a row stop here. A store filled by collection starts at 1 and
+  // follows the terms as they come; otherwise it covers every symbol.
+  std::int32_t symbol_span = limits::symbols;
 };
 
 // Slots 0..7 belong to the topological functions, 8 and 9 are the working
@@ -110,7 +122,7 @@ int column_symbol_span(const term_store& store, int p);
 // lexicographic order wherever it differs: 3 bits per counter from counter
 // `from`, the counter plus 1 for 0 to 5; a counter out of that range ends the
 // key (0 below, 7 above). Equal keys say nothing; compare the vectors then.
-std::uint64_t order_prefix(const std::int32_t* exponents, int from, int span);
+std::uint64_t order_prefix(const exponent_value* exponents, int from, int span);
 
 // Grows poly when a column has filled it, as insert_term and the unit
 // correction both do: the "resizing poly" message under bit 64, resize_rows in

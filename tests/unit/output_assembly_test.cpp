@@ -152,22 +152,25 @@ TEST_F(FixupExample, RefusedCopyBlockPrintsItsMessageAndReleasesTheCopies) {
   }
 }
 
-TEST_F(OutputTest, CopyKeepsCapacitiesAndWholeBlocks) {
+TEST_F(OutputTest, CopyKeepsCapacitiesAndRowsInUse) {
   name_symbols({"G1"});
   add(V, 3, {"G1"});
+  add(V, 2, {"G1", "G1"});
   trees::term_store& source = trees::term_stores[V];
-  source.termlist[source.term_count].exponents[5] = 7;  // beyond the rows in use
-  source.poly[50][7] = 9;                               // beyond the counts
   ASSERT_EQ(output::copy_term_store(-1, trees::numerator_slot, V), 0);
   const trees::term_store& copy = trees::numerator_store();
   EXPECT_EQ(copy.termlist_size, source.termlist_size);
   EXPECT_EQ(copy.poly_size, source.poly_size);
-  EXPECT_EQ(copy.term_count, 1);
+  EXPECT_EQ(copy.term_count, 2);
   EXPECT_EQ(copy.power_count, source.power_count);
-  EXPECT_EQ(copy.termlist[0].coefficient, -3);
-  EXPECT_EQ(copy.termlist[0].exponents[symbol("G1")], 1);
-  EXPECT_EQ(copy.termlist[1].exponents[5], 7);
-  EXPECT_EQ(copy.poly[50][7], 9);
+  EXPECT_EQ(copy.symbol_span, source.symbol_span);
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(copy.termlist[r].coefficient, -source.termlist[r].coefficient);
+    EXPECT_EQ(0, std::memcmp(copy.termlist[r].exponents, source.termlist[r].exponents, sizeof source.termlist[r].exponents));
+    EXPECT_EQ(copy.poly[r][0], source.poly[r][0]);
+  }
+  // Values past the rows in use read as 0, as the unit correction expects.
+  for (int r = 0; r < copy.termlist_size; ++r) ASSERT_EQ(copy.termvalue[r], 0.0);
   EXPECT_EQ(source.termlist[0].coefficient, 3);
 }
 

@@ -197,9 +197,10 @@ TEST_F(StoreFailure, PolyThatCannotGrowAbandonsTheFormula) {
 TEST_F(StoreFailure, TermRowsThatCannotGrowAbandonTheFormula) {
   // K7, 21 different resistors, 16807 products of power 0. Column 0 grows
   // poly at 103, 207, 415, 831, 1663 and 3327 entries; the 4472nd term needs
-  // more term rows, which memory refuses at all 13 candidates.
+  // more term rows, which memory refuses at all 13 candidates: every request
+  // after the three first blocks and the six poly growths fails.
   install_network(7, complete_network(7), {}, {1, 2, 3, 4});
-  memory::fail_above(sizeof(trees::term_row) * 4472);
+  memory::fail_from(3 + 6 + 1);
   app::trace_bitmap = 64;
   const std::string v_out = test_support::mask_timing(captured([] { setup(evaluation::V); }));
   std::string v_expected =

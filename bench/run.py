@@ -398,11 +398,11 @@ set output '{png}'
 set logscale xy
 set xlabel 'printed terms (numerator + denominator of g21)'
 set ylabel 'peak resident set, MB'
-set key left top
+set key right bottom
 set grid
 set title 'Peak memory against printed terms, brantel47b, g21 of the bench networks'
 plot '{data}' using 2:9 title 'brantel47b (pruned search)' with points pt 7, \\
-     4096 * 1.073741824 title '4 GiB' with lines dt 2
+     4294.967296 title '4 GiB' with lines dt 2
 """
     subprocess.run(["gnuplot"], input=plot, text=True, check=False)
     lines = ["# Benchmark results", "",

@@ -275,23 +275,32 @@ def main():
 
         t_faithful = peer("faithful", run_faithful)
 
-        def run_maxima(bound):
+        def run_maxima(bound, own_bound=False):
             path = os.path.join(work, net.name + ".mac")
             with open(path, "w") as f:
                 f.write(maxima_script.script(net, "det"))
             t, out = timed(["maxima", "-q", f"--batch-string=batchload(\"{path}\");"], "", bound, 1)
-            if t is not None:
-                m = re.search(r"terms (\d+) (\d+)", out)
-                if not m or int(m.group(1)) + int(m.group(2)) != terms:
-                    note(f"{net.name}: Maxima printed {m.group(1) + ' + ' + m.group(2) if m else '?'} terms")
+            if t is None:
+                if own_bound:
+                    note(f"{net.name}: Maxima over its own bound of {bound:.0f} s")
+                return None
+            m = re.search(r"terms (\d+) (\d+)", out)
+            if not m:
+                # a Lisp error (the larger ladders stop in one) ends the batch without a result
+                why = [line.strip() for line in out.splitlines() if re.search(r"error|condition", line, re.I)]
+                note(f"{net.name}: Maxima stopped after {t:.1f} s without a result"
+                     + (f" ({why[-1][:120]})" if why else ""))
+                return None
+            if int(m.group(1)) + int(m.group(2)) != terms:
+                note(f"{net.name}: Maxima printed {m.group(1)} + {m.group(2)} terms")
             return t
 
         t_maxima = None
         if have_maxima:
             if args.maxima_at and re.search(args.maxima_at, net.name):
-                t_maxima = run_maxima(args.maxima_bound)
-                if t_maxima is None:
-                    note(f"{net.name}: Maxima over its own bound of {args.maxima_bound:.0f} s")
+                t_maxima = run_maxima(args.maxima_bound, own_bound=True)
+                if t_maxima is None or t_maxima > args.bound:
+                    skipped[(net.family, "maxima")] = True  # the larger networks as under the common bound
             else:
                 t_maxima = peer("maxima", lambda: run_maxima(args.bound))
 

@@ -51,6 +51,11 @@ inline constexpr int initial_poly_rows = 104;
 inline constexpr int store_slots = 10;
 inline constexpr int topofun_count = 8;
 
+// Worker threads, and the size from which a store's columns are worth
+// giving to several of them.
+inline constexpr int max_workers = 64;
+inline constexpr int parallel_column_terms = 16384;
+
 // Parameter functions.
 inline constexpr int parameter_count = 32;
 

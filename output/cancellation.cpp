@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <numeric>
 
 #include "app/console.h"
@@ -82,9 +84,13 @@ int compare_keys(const term_row& a, const term_row& b, int span) {
   return 0;
 }
 
+// The insertion sort needs nothing prepared.
+struct sort_keys {};
+void prepare_sort_keys(const term_store&, sort_keys&) {}
+
 // Insertion sort of column p into descending key order; an entry whose key
 // is already in the sorted prefix adds its value there and is dropped.
-void sort_and_merge(term_store& store, int p) {
+void sort_and_merge(term_store& store, int p, const sort_keys&) {
   int n = 1;
   for (int k = 1; k < store.power_count[p]; ++k) {
     const std::int32_t b = store.poly[k][p];
@@ -115,24 +121,68 @@ void sort_and_merge(term_store& store, int p) {
 }
 
 #else
+// The same through exact keys of the key symbols (trees::column_order_keys):
+// the sort compares keys, and column positions between equal ones, in a
+// contiguous array instead of rows all over the store. False when the keys
+// cannot be had; the column is then untouched.
+// The symbols without a value, and the key layout over them for the whole
+// store (keyed false when it cannot be had).
+struct sort_keys {
+  std::array<int, limits::symbols> symbols{};
+  int count = 0;
+  bool keyed = false;
+  trees::key_layout layout;
+};
+
+void prepare_sort_keys(const term_store& store, sort_keys& keys) {
+  keys.count = 0;
+  for (int l = 0; l < store.symbol_span; ++l)
+    if (!has_value(l)) keys.symbols[static_cast<std::size_t>(keys.count++)] = l;
+  keys.keyed = trees::key_layout_of(store, keys.symbols.data(), keys.count, keys.layout);
+}
+
+bool sort_and_merge_by_keys(term_store& store, int p, const trees::key_layout& layout) {
+  struct entry {
+    trees::order_key key;
+    std::int32_t position;
+    std::int32_t row;
+  };
+  const std::int32_t n = store.power_count[p];
+  std::unique_ptr<trees::order_key[]> keys(new (std::nothrow) trees::order_key[static_cast<std::size_t>(n)]);
+  std::unique_ptr<entry[]> entries(new (std::nothrow) entry[static_cast<std::size_t>(n)]);
+  if (!keys || !entries) return false;
+  trees::column_order_keys(store, p, layout, keys.get());
+  for (std::int32_t k = 0; k < n; ++k) entries[k] = {keys[k], k, store.poly[k][p]};
+  std::sort(entries.get(), entries.get() + n, [](const entry& a, const entry& b) {
+    if (a.key != b.key) return a.key > b.key;
+    return a.position < b.position;
+  });
+  std::int32_t kept = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t b = entries[k].row;
+    store.termlist[b].mark = 1;
+    if (kept > 0 && entries[k].key == entries[k - 1].key) {
+      store.termvalue[store.poly[kept - 1][p]] += store.termvalue[b];
+      continue;
+    }
+    store.poly[kept++][p] = b;
+  }
+  store.power_count[p] = kept;
+  return true;
+}
+
 // The insertion sort with merging keeps, per key, the entry that came first
 // and adds the later ones' values to it in column order; the column ends in
 // descending key order. A sort by key that keeps column order among equal
 // keys, followed by the additions in that order, gives the same column and
 // the same sums. The marks (all 1 after the unit correction) hold each
 // entry's column position for the sort and are 1 again afterwards.
-void sort_and_merge(term_store& store, int p) {
+void sort_and_merge(term_store& store, int p, const sort_keys& keys) {
+  if (keys.keyed && sort_and_merge_by_keys(store, p, keys.layout)) return;
   const std::int32_t n = store.power_count[p];
-  // The symbols that take part in the key, up to the last one any term of
-  // the column has.
-  const int span = store.symbol_span;
-  std::array<int, limits::symbols> key_symbols{};
-  int key_count = 0;
-  for (int l = 0; l < span; ++l)
-    if (!has_value(l)) key_symbols[key_count++] = l;
   auto compare = [&](const term_row& a, const term_row& b) {
-    for (int i = 0; i < key_count; ++i) {
-      const int l = key_symbols[i];
+    for (int i = 0; i < keys.count; ++i) {
+      const int l = keys.symbols[static_cast<std::size_t>(i)];
       if (a.exponents[l] != b.exponents[l]) return a.exponents[l] < b.exponents[l] ? -1 : 1;
     }
     return 0;
@@ -193,15 +243,18 @@ void evaluateliterals(term_store& store) {
   // Without any nonzero term in either store the common exponents keep
   // their reset value everywhere, and every counter takes part.
   const int span = lowest_power == INT32_MAX ? limits::symbols : store.symbol_span;
-  for (int p = 0; p < limits::powers; ++p) {
-    if (!column_has_nonzero_term(store, p)) continue;
+  trees::for_each_column(store, [&store, span](int p) {
+    if (!column_has_nonzero_term(store, p)) return;
     for (int k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
       evaluate_term(store.termlist[r], store.termvalue[r], span);
     }
-  }
-  for (int p = 0; p < limits::powers; ++p)
-    if (store.power_count[p] > 1) sort_and_merge(store, p);
+  });
+  sort_keys keys;
+  prepare_sort_keys(store, keys);
+  trees::for_each_column(store, [&store, &keys](int p) {
+    if (store.power_count[p] > 1) sort_and_merge(store, p, keys);
+  });
 }
 
 }  // namespace output

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "app/console.h"
 #include "app/driver.h"
@@ -301,20 +303,43 @@ int correct_and_move(term_store& store) {
 // a merge only removes entry j itself, so no search sees an earlier merge:
 // the merges are found first (marked 2 in the mark column) and the column is
 // compacted once.
+// equal_entry_before on exact keys of the entries (trees::column_order_keys
+// over every symbol of the span): the same probes, in an array.
+int equal_key_before(const trees::order_key* keys, int j) {
+  const trees::order_key b = keys[j];
+  int lo = 0, hi = j - 1, mid = (j - 1) / 2;
+  while (lo <= hi) {
+    const trees::order_key c = keys[mid];
+    if (b == c) return mid;
+    if (b < c)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+    mid = (lo + hi) / 2;
+  }
+  return -1;
+}
+
 void merge_within_columns(term_store& store) {
-  for (int p = 0; p < limits::powers; ++p) {
+  std::array<int, limits::symbols> all_symbols{};
+  for (int l = 0; l < store.symbol_span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
+  trees::key_layout layout;
+  const bool keyed = trees::key_layout_of(store, all_symbols.data(), store.symbol_span, layout);
+  trees::for_each_column(store, [&store, keyed, &layout](int p) {
     const std::int32_t n = store.power_count[p];
-    if (n <= 0) continue;
+    std::unique_ptr<trees::order_key[]> keys(keyed ? new (std::nothrow) trees::order_key[static_cast<std::size_t>(n)]
+                                                   : nullptr);
+    if (keys) trees::column_order_keys(store, p, layout, keys.get());
     bool merged_any = false;
     for (std::int32_t j = n - 1; j >= 0; --j) {
-      const int at = equal_entry_before(store, j, p);
+      const int at = keys ? equal_key_before(keys.get(), j) : equal_entry_before(store, j, p);
       if (at < 0) continue;
       term_row& b = store.termlist[store.poly[j][p]];
       store.termlist[store.poly[at][p]].coefficient += b.coefficient;
       b.mark = 2;
       merged_any = true;
     }
-    if (!merged_any) continue;
+    if (!merged_any) return;
     std::int32_t kept = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       const std::int32_t r = store.poly[k][p];
@@ -325,7 +350,7 @@ void merge_within_columns(term_store& store) {
       store.poly[kept++][p] = r;
     }
     store.power_count[p] = kept;
-  }
+  });
 }
 #endif
 

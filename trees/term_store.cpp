@@ -4,11 +4,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/memory.h"
 #include "app/settings.h"
+#include "app/workers.h"
 #include "evaluation/edge_list.h"
 #include "evaluation/evaluate.h"
 #include "netlist/circuit_tables.h"
@@ -170,6 +173,26 @@ void rehash(term_store& store) {
   for (std::int32_t r = 0; r < store.term_count; ++r) link_row(store, r, count);
 }
 
+// Sorts column p into descending order of the exponents of the layout's
+// symbols through exact keys (see column_order_keys); false when the keys
+// cannot be had, the column untouched. The entries of a collected column
+// are distinct, so the order is the one any sort gives.
+bool sort_column_by_keys(term_store& store, int p, const key_layout& layout) {
+  struct entry {
+    order_key key;
+    std::int32_t row;
+  };
+  const std::int32_t n = store.power_count[p];
+  std::unique_ptr<order_key[]> keys(new (std::nothrow) order_key[static_cast<std::size_t>(n)]);
+  std::unique_ptr<entry[]> entries(new (std::nothrow) entry[static_cast<std::size_t>(n)]);
+  if (!keys || !entries) return false;
+  column_order_keys(store, p, layout, keys.get());
+  for (std::int32_t k = 0; k < n; ++k) entries[k] = {keys[k], store.poly[k][p]};
+  std::sort(entries.get(), entries.get() + n, [](const entry& a, const entry& b) { return a.key > b.key; });
+  for (std::int32_t k = 0; k < n; ++k) store.poly[k][p] = entries[k].row;
+  return true;
+}
+
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.
@@ -222,9 +245,14 @@ void finish_collecting(term_store& store) {
   const int span = store.symbol_span;
   std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
   for (std::int32_t r = 0; r < store.term_count; ++r) key[r] = order_prefix(store.termlist[r].exponents, 0, span);
-  for (int p = 0; p < limits::powers; ++p) {
+  std::array<int, limits::symbols> all_symbols{};
+  for (int l = 0; l < span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
+  key_layout layout;
+  const bool keyed = key_layout_of(store, all_symbols.data(), span, layout);
+  for_each_column(store, [&store, key, span, keyed, &layout](int p) {
     const std::int32_t n = store.power_count[p];
-    if (n < 2) continue;
+    if (n < 2) return;
+    if (keyed && sort_column_by_keys(store, p, layout)) return;
     const column_iterator first(store.poly, p, 0);
     std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
       if (key[a] != key[b]) return key[a] > key[b];
@@ -234,9 +262,85 @@ void finish_collecting(term_store& store) {
         if (ea[l] != eb[l]) return ea[l] > eb[l];
       return false;
     });
-  }
+  });
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
   for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
+}
+
+bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout) {
+  // The bounds are taken over every row in memory order, a cheap stream;
+  // rows a column does not list only widen them, and the keys stay exact.
+  std::array<int, limits::symbols> least;
+  std::array<int, limits::symbols> most;
+  least.fill(INT32_MAX);
+  most.fill(INT32_MIN);
+  const int span = store.symbol_span;
+  for (std::int32_t r = 0; r < store.term_count; ++r) {
+    const exponent_value* e = store.termlist[r].exponents;
+    for (int l = 0; l < span; ++l) {
+      least[static_cast<std::size_t>(l)] = std::min(least[static_cast<std::size_t>(l)], static_cast<int>(e[l]));
+      most[static_cast<std::size_t>(l)] = std::max(most[static_cast<std::size_t>(l)], static_cast<int>(e[l]));
+    }
+  }
+  layout.fields = 0;
+  int bits = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto l = static_cast<std::size_t>(symbols[i]);
+    if (store.term_count == 0 || symbols[i] >= span || most[l] == least[l]) continue;  // the same in every row
+    const auto f = static_cast<std::size_t>(layout.fields++);
+    layout.symbol[f] = symbols[i];
+    layout.least[f] = least[l];
+    layout.width[f] = std::bit_width(static_cast<unsigned>(most[l] - least[l]));
+    bits += layout.width[f];
+    if (bits > 128) return false;
+  }
+  layout.bits = bits;
+  return true;
+}
+
+namespace {
+
+// The keys of a column with Key = std::uint64_t when they fit 64 bits,
+// which is cheaper to build; rows are fetched ahead, being scattered.
+template <typename Key>
+void pack_keys(const term_store& store, int p, const key_layout& layout, order_key* keys) {
+  constexpr std::int32_t ahead = 8;
+  const std::int32_t n = store.power_count[p];
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (k + ahead < n) __builtin_prefetch(store.termlist[store.poly[k + ahead][p]].exponents);
+    const exponent_value* e = store.termlist[store.poly[k][p]].exponents;
+    Key key = 0;
+    for (int f = 0; f < layout.fields; ++f) {
+      const auto i = static_cast<std::size_t>(f);
+      key = (key << layout.width[i]) | static_cast<unsigned>(e[layout.symbol[i]] - layout.least[i]);
+    }
+    keys[k] = key;
+  }
+}
+
+}  // namespace
+
+void column_order_keys(const term_store& store, int p, const key_layout& layout, order_key* keys) {
+  if (layout.bits <= 64)
+    pack_keys<std::uint64_t>(store, p, layout, keys);
+  else
+    pack_keys<order_key>(store, p, layout, keys);
+}
+
+void for_each_column(const term_store& store, const std::function<void(int)>& task) {
+  std::array<int, limits::powers> columns{};
+  int listed = 0;
+  for (int p = 0; p < limits::powers; ++p)
+    if (store.power_count[p] > 0) columns[static_cast<std::size_t>(listed++)] = p;
+  if (!collecting_built || listed < 2 || store.term_count < limits::parallel_column_terms) {
+    for (int i = 0; i < listed; ++i) task(columns[static_cast<std::size_t>(i)]);
+    return;
+  }
+  // The longest columns first, so that no thread is left with a long one
+  // at the end.
+  std::stable_sort(columns.begin(), columns.begin() + listed,
+                   [&store](int a, int b) { return store.power_count[a] > store.power_count[b]; });
+  workers::run_parts(listed, [&columns, &task](int i) { task(columns[static_cast<std::size_t>(i)]); });
 }
 
 int column_symbol_span(const term_store& store, int p) {

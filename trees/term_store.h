@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 
 #include "app/limits.h"
@@ -113,6 +114,27 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 void begin_collecting(term_store& store);
 void finish_collecting(term_store& store);
 
+// Exact sort keys for the entries of one column. A layout chooses symbols
+// (in order) and, for each that varies among the store's rows, the least
+// value and the bits its range needs; the key of a term packs those
+// exponents less their least values, first symbol highest. Keys then
+// compare as the exponent sequences of the chosen symbols do,
+// lexicographically, and are equal exactly when the sequences are.
+// key_layout_of returns false when the packing would need more than 128
+// bits. The key arrays are scratch memory of the sorts, outside the store's
+// blocks; a sort that cannot have them sorts in place, with the same result.
+using order_key = unsigned __int128;
+struct key_layout {
+  int fields = 0;
+  int bits = 0;  // the widths' sum
+  std::array<int, limits::symbols> symbol{};
+  std::array<int, limits::symbols> least{};
+  std::array<int, limits::symbols> width{};
+};
+bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout);
+// keys[k] for the entries k = 0 .. power_count[p] - 1 of column p.
+void column_order_keys(const term_store& store, int p, const key_layout& layout, order_key* keys);
+
 // One more than the highest symbol index with a nonzero exponent in any
 // term listed in column p (all later counters are 0 in all of them), at
 // least 1.
@@ -123,6 +145,13 @@ int column_symbol_span(const term_store& store, int p);
 // `from`, the counter plus 1 for 0 to 5; a counter out of that range ends the
 // key (0 below, 7 above). Equal keys say nothing; compare the vectors then.
 std::uint64_t order_prefix(const exponent_value* exponents, int from, int span);
+
+// Runs task(p) once for every column p of the store that lists a term.
+// Columns are independent: task(p) may change only column p, the rows it
+// lists and their values. A large store's columns go to several worker
+// threads, the longest first; the build with the full search runs them in
+// order on the calling thread.
+void for_each_column(const term_store& store, const std::function<void(int)>& task);
 
 // Grows poly when a column has filled it, as insert_term and the unit
 // correction both do: the "resizing poly" message under bit 64, resize_rows in

@@ -1,0 +1,29 @@
+// Worker threads for work that falls into independent parts, such as the
+// columns of a term store: each part is run exactly once, and what a part
+// computes must not depend on which thread runs it or when, so the result
+// is the same with any number of threads.
+#pragma once
+
+#include <functional>
+
+namespace workers {
+
+// Threads to use: the machine's hardware threads, capped by
+// limits::max_workers, or the limit set by set_limit.
+int count();
+
+// 0 = the machine; 1 keeps everything on the calling thread. For tests
+// and for a one-thread build of the programs (BRANTEL_WORKER_LIMIT).
+void set_limit(int threads);
+
+// Runs task(0) .. task(parts - 1), each once, on up to count() threads, the
+// calling thread among them, and returns when all have run. Parts are taken
+// in increasing order. When no further thread can be started the calling
+// thread runs the rest itself.
+void run_parts(int parts, const std::function<void(int)>& task);
+
+// Parts run by threads other than the caller's since the program started;
+// the tests' evidence that work was really split.
+long parts_run_elsewhere();
+
+}  // namespace workers

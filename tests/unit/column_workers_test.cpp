@@ -1,0 +1,60 @@
+// A large store's columns are sorted, merged and evaluated by several
+// threads, and its sorts use packed keys; what is printed must not depend on
+// the number of threads. The ladder below is large enough to be split, has
+// numeric values (so that merged terms add floating-point values, whose sums
+// depend on their order) and ohm-unit symbols (so the unit correction runs).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "app/limits.h"
+#include "app/workers.h"
+#include "support/run_capture.h"
+
+namespace {
+
+// An RC ladder of n sections, every third element valued.
+std::string valued_ladder(int n) {
+  std::string text = "{RC ladder, some elements valued}\n";
+  int line = 0;
+  for (int k = 1; k <= n; ++k) {
+    const std::string from = k == 1 ? "100" : std::to_string(k - 1);
+    text += "r" + std::to_string(k) + " " + from + " " + std::to_string(k);
+    if (++line % 3 == 0) text += " v " + std::to_string(1000 + 37 * k);
+    text += "\nc" + std::to_string(k) + " " + std::to_string(k) + " 0";
+    if (++line % 3 == 0) text += " v 1.7e-" + std::to_string(6 + k % 4);
+    text += "\n";
+  }
+  return text + "f 100 0 " + std::to_string(n) + " 0\np g21 p y11 p z12\nend\n";
+}
+
+class ColumnWorkers : public ::testing::Test {
+ protected:
+  void TearDown() override { workers::set_limit(0); }
+};
+
+TEST_F(ColumnWorkers, OutputDoesNotDependOnTheNumberOfThreads) {
+  const std::string input = valued_ladder(11);  // about 28,000 terms in the largest store
+  workers::set_limit(1);
+  const std::string one = test_support::mask_timing(test_support::run(input));
+  ASSERT_NE(one.find(" Denominator:"), std::string::npos);
+  for (int threads : {2, 3, 8}) {
+    workers::set_limit(threads);
+    const long before = workers::parts_run_elsewhere();
+    const std::string many = test_support::mask_timing(test_support::run(input));
+    EXPECT_GT(workers::parts_run_elsewhere(), before) << threads << " threads: nothing was split";
+    EXPECT_EQ(many, one) << threads << " threads";
+  }
+}
+
+TEST_F(ColumnWorkers, EveryPartRunsOnce) {
+  for (int threads : {1, 2, 7}) {
+    workers::set_limit(threads);
+    std::array<int, 50> runs{};
+    workers::run_parts(static_cast<int>(runs.size()), [&runs](int i) { ++runs[static_cast<std::size_t>(i)]; });
+    for (int r : runs) EXPECT_EQ(r, 1) << threads << " threads";
+  }
+}
+
+}  // namespace

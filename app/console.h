@@ -2,6 +2,10 @@
 // formatted text out to standard output. Everything printed goes through
 // console::print, which takes the C printf formats ("%g", "%-2d", "%08x"...).
 // Tests and the fuzz target redirect both ends to memory.
+//
+// Besides, a progress line on standard error for evaluations that take a
+// while. It is shown only when standard error is a terminal, never touches
+// standard output, and nothing printed depends on its clock.
 #pragma once
 
 #include <cstddef>
@@ -28,5 +32,30 @@ void capture_output(std::string* sink);
 
 // Flushes standard output (used before the program ends).
 void flush();
+
+// The progress line, "brantel: Wijij  1234567 trees  850000 trees/s". It
+// appears once an evaluation has run for progress_delay_ms, is redrawn at
+// most every progress_refresh_ms, and progress_end blanks it out again.
+// progress_update looks at the clock only every progress_check_calls calls,
+// so that it can sit in the tree loop; when standard error is not a terminal
+// (isatty, asked once per process) all three do nothing. While the line is
+// shown, standard output first erases it, and it is not drawn while the
+// output stands in the middle of a line, so that a terminal showing both
+// keeps the results readable.
+inline constexpr long progress_delay_ms = 1000;
+inline constexpr long progress_refresh_ms = 250;
+inline constexpr int progress_check_calls = 256;
+
+// function_name must outlive the evaluation (the catalogue's names do).
+void progress_start(const char* function_name);
+void progress_update(long trees);
+void progress_end();
+
+// For tests, in place of the terminal decision: progress_to(&text) appends
+// the line's bytes to text as if standard error were a terminal;
+// progress_to(nullptr) returns to the decision. progress_clock replaces the
+// millisecond clock; nullptr restores the monotonic clock.
+void progress_to(std::string* sink);
+void progress_clock(long (*milliseconds)());
 
 }  // namespace console

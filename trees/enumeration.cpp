@@ -4,6 +4,7 @@
 
 #include "app/console.h"
 #include "app/driver.h"
+#include "evaluation/catalogue.h"
 #include "evaluation/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/term_store.h"
@@ -276,9 +277,11 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
   std::array<int, limits::node_slots> symbol_edges{};
   term_store& store = term_stores[topofun];
   if (!literal) begin_collecting(store);
+  console::progress_start(topofun_names[topofun]);
   advance();
   while (enum_state == 1) {
     ++common_tree_count;
+    console::progress_update(common_tree_count);
     const int sign = literal ? tree_sign() : tree_sign_by_cycles();
     int term_power = 0;
     int symbol_count = 0;
@@ -295,6 +298,7 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     }
     const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), store);
     if (failed) {
+      console::progress_end();
       give_up_store(topofun);
       finish_collecting(store);
       if (pruned && !count_raw_trees) recount_raw_trees(common_tree_count);
@@ -304,6 +308,7 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     }
     advance();
   }
+  console::progress_end();
   finish_collecting(store);
   if (traced(bit::resources)) print_counts();
   return 0;

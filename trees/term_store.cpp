@@ -193,6 +193,35 @@ bool sort_column_by_keys(term_store& store, int p, const key_layout& layout) {
   return true;
 }
 
+// Moves the rows of a collected store into column order (column 0 first,
+// each column in its order), so that the later walks over the columns read
+// the rows one after the other. Row numbers are the store's own business:
+// only poly refers to them. Every row of a collected store is listed
+// exactly once; a store where that does not hold is left as it is. The
+// termvalue block (free at this point) holds each row's new number.
+void place_rows_in_column_order(term_store& store) {
+  const std::int32_t n = store.term_count;
+  std::int32_t* target = reinterpret_cast<std::int32_t*>(store.termvalue);
+  std::fill(target, target + n, -1);
+  std::int32_t next = 0;
+  for (int p = 0; p < limits::powers; ++p)
+    for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
+      const std::int32_t r = store.poly[k][p];
+      if (r < 0 || r >= n || target[r] >= 0) return;
+      target[r] = next++;
+    }
+  if (next != n) return;
+  for (int p = 0; p < limits::powers; ++p)
+    for (std::int32_t k = 0; k < store.power_count[p]; ++k) store.poly[k][p] = target[store.poly[k][p]];
+  // Each swap puts one row in its place.
+  for (std::int32_t r = 0; r < n; ++r)
+    while (target[r] != r) {
+      const std::int32_t t = target[r];
+      std::swap(store.termlist[r], store.termlist[t]);
+      std::swap(target[r], target[t]);
+    }
+}
+
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.
@@ -240,11 +269,11 @@ void finish_collecting(term_store& store) {
   if (collecting != &store) return;
   collecting = nullptr;
   if (!store.termlist || !store.termvalue || !store.poly) return;
-  // Each column is sorted in place; a prefix key per row (in the termvalue
-  // block, 8 bytes per row) settles most comparisons without the rows.
+  // Each column is sorted through packed keys, or, where those cannot be
+  // had, in place, with a prefix key per row (in the termvalue block, 8
+  // bytes per row) that settles most comparisons without the rows.
   const int span = store.symbol_span;
   std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
-  for (std::int32_t r = 0; r < store.term_count; ++r) key[r] = order_prefix(store.termlist[r].exponents, 0, span);
   std::array<int, limits::symbols> all_symbols{};
   for (int l = 0; l < span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
   key_layout layout;
@@ -253,6 +282,10 @@ void finish_collecting(term_store& store) {
     const std::int32_t n = store.power_count[p];
     if (n < 2) return;
     if (keyed && sort_column_by_keys(store, p, layout)) return;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t r = store.poly[k][p];
+      key[r] = order_prefix(store.termlist[r].exponents, 0, span);
+    }
     const column_iterator first(store.poly, p, 0);
     std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
       if (key[a] != key[b]) return key[a] > key[b];
@@ -263,30 +296,39 @@ void finish_collecting(term_store& store) {
       return false;
     });
   });
+  place_rows_in_column_order(store);
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
   for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
 }
 
+namespace {
+bool packed_keys_allowed = true;
+}  // namespace
+
+void allow_packed_keys(bool allowed) { packed_keys_allowed = allowed; }
+
 bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout) {
+  if (!packed_keys_allowed) return false;
   // The bounds are taken over every row in memory order, a cheap stream;
   // rows a column does not list only widen them, and the keys stay exact.
-  std::array<int, limits::symbols> least;
-  std::array<int, limits::symbols> most;
-  least.fill(INT32_MAX);
-  most.fill(INT32_MIN);
+  // Counters of the row's own width, so that the loop runs on vectors.
+  exponent_value least[limits::symbols];
+  exponent_value most[limits::symbols];
+  std::fill(least, least + limits::symbols, INT16_MAX);
+  std::fill(most, most + limits::symbols, INT16_MIN);
   const int span = store.symbol_span;
   for (std::int32_t r = 0; r < store.term_count; ++r) {
     const exponent_value* e = store.termlist[r].exponents;
     for (int l = 0; l < span; ++l) {
-      least[static_cast<std::size_t>(l)] = std::min(least[static_cast<std::size_t>(l)], static_cast<int>(e[l]));
-      most[static_cast<std::size_t>(l)] = std::max(most[static_cast<std::size_t>(l)], static_cast<int>(e[l]));
+      least[l] = std::min(least[l], e[l]);
+      most[l] = std::max(most[l], e[l]);
     }
   }
   layout.fields = 0;
   int bits = 0;
   for (int i = 0; i < count; ++i) {
-    const auto l = static_cast<std::size_t>(symbols[i]);
-    if (store.term_count == 0 || symbols[i] >= span || most[l] == least[l]) continue;  // the same in every row
+    const int l = symbols[i];
+    if (store.term_count == 0 || l >= span || most[l] == least[l]) continue;  // the same in every row
     const auto f = static_cast<std::size_t>(layout.fields++);
     layout.symbol[f] = symbols[i];
     layout.least[f] = least[l];

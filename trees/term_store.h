@@ -132,6 +132,9 @@ struct key_layout {
   std::array<int, limits::symbols> width{};
 };
 bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout);
+// For tests: false makes key_layout_of refuse, so that every sort takes its
+// in-place path, as when the scratch cannot be had.
+void allow_packed_keys(bool allowed);
 // keys[k] for the entries k = 0 .. power_count[p] - 1 of column p.
 void column_order_keys(const term_store& store, int p, const key_layout& layout, order_key* keys);
 

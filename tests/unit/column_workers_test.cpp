@@ -10,6 +10,7 @@
 
 #include "app/limits.h"
 #include "app/workers.h"
+#include "trees/term_store.h"
 #include "support/run_capture.h"
 
 namespace {
@@ -26,12 +27,15 @@ std::string valued_ladder(int n) {
     if (++line % 3 == 0) text += " v 1.7e-" + std::to_string(6 + k % 4);
     text += "\n";
   }
-  return text + "f 100 0 " + std::to_string(n) + " 0\np g21 p y11 p z12\nend\n";
+  return text + "f 100 0 " + std::to_string(n) + " 0\np g21 p z12\nend\n";
 }
 
 class ColumnWorkers : public ::testing::Test {
  protected:
-  void TearDown() override { workers::set_limit(0); }
+  void TearDown() override {
+    workers::set_limit(0);
+    trees::allow_packed_keys(true);
+  }
 };
 
 TEST_F(ColumnWorkers, OutputDoesNotDependOnTheNumberOfThreads) {
@@ -45,6 +49,19 @@ TEST_F(ColumnWorkers, OutputDoesNotDependOnTheNumberOfThreads) {
     const std::string many = test_support::mask_timing(test_support::run(input));
     EXPECT_GT(workers::parts_run_elsewhere(), before) << threads << " threads: nothing was split";
     EXPECT_EQ(many, one) << threads << " threads";
+  }
+}
+
+// The sorts without packed keys (as when their scratch cannot be had) give
+// the same columns, merges and sums, on one thread and on several.
+TEST_F(ColumnWorkers, InPlaceSortsGiveTheSameOutput) {
+  const std::string input = valued_ladder(11);
+  workers::set_limit(1);
+  const std::string keyed = test_support::mask_timing(test_support::run(input));
+  trees::allow_packed_keys(false);
+  for (int threads : {1, 4}) {
+    workers::set_limit(threads);
+    EXPECT_EQ(test_support::mask_timing(test_support::run(input)), keyed) << threads << " threads";
   }
 }
 

@@ -71,30 +71,51 @@ class FileRun:
         self.killed = killed      # stopped at the bound
 
 
+GNU_TIME = "/usr/bin/time"
+
+
 def run_to_file(cmd, in_path, out_path, bound, guard_bytes=0):
-    """Runs cmd once; wait4 gives the rusage of this child alone, so the peak is
-    its own and not the largest of every child so far. guard_bytes > 0 limits
-    the address space (ulimit -v) so a runaway cannot take the machine."""
+    """Runs cmd once. The peak comes from GNU time's %M: the rusage of a child
+    of this script would also count the script's own pages, which the child
+    holds between the fork and the exec (a fork of a python that has read a
+    large listing starts at hundreds of MB); time is small when it forks.
+    guard_bytes > 0 limits the address space (ulimit -v) so that a runaway
+    cannot take the machine."""
     def limit():
         if guard_bytes:
             resource.setrlimit(resource.RLIMIT_AS, (guard_bytes, guard_bytes))
+    peak_path = out_path + ".peak"
+    measured = os.path.exists(GNU_TIME)
+    full = [GNU_TIME, "-f", "%M", "-o", peak_path] + cmd if measured else cmd
     with open(in_path, "rb") as fin, open(out_path, "wb") as fout:
         start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdin=fin, stdout=fout, stderr=subprocess.DEVNULL, preexec_fn=limit)
+        proc = subprocess.Popen(full, stdin=fin, stdout=fout, stderr=subprocess.DEVNULL, preexec_fn=limit,
+                                start_new_session=True)
         stopped = []
 
         def stop():
             stopped.append(True)
-            proc.kill()
+            os.killpg(proc.pid, 9)  # time and the program under it
         timer = threading.Timer(bound, stop)
         timer.start()
         _, status, usage = os.wait4(proc.pid, 0)
         seconds = time.perf_counter() - start
         timer.cancel()
     proc.returncode = os.waitstatus_to_exitcode(status)
+    peak_kib = usage.ru_maxrss
+    if measured:
+        peak_kib = 0
+        try:
+            with open(peak_path) as f:
+                # "Command exited with non-zero status" or "terminated by signal" come first
+                lines = [line for line in f.read().split() if line.isdigit()]
+            peak_kib = int(lines[-1]) if lines else 0
+            os.remove(peak_path)
+        except OSError:
+            pass
     if stopped:
-        return FileRun(None, usage.ru_maxrss, proc.returncode, True)
-    return FileRun(seconds, usage.ru_maxrss, proc.returncode, False)
+        return FileRun(None, peak_kib, proc.returncode, True)
+    return FileRun(seconds, peak_kib, proc.returncode, False)
 
 
 def repeated_to_file(cmd, in_path, out_path, bound, guard_bytes, repeat=3):
@@ -224,8 +245,8 @@ def main():
         t_fast, peak_kib, why = repeated_to_file([fast], net_in, fast_out, args.fast_bound, guard)
         terms, _, _, oom = scan_output(fast_out)
         if t_fast is None or oom:
-            note(f"{net.name}: fast run failed ({why or 'a term store ran out of memory'}), "
-                 f"peak {peak_kib / 1024:.0f} MB")
+            note(f"{net.name}: fast run failed ({why or 'a term store ran out of memory'})"
+                 + (f", peak {peak_kib * 1024 / 1e6:.0f} MB" if peak_kib else ""))
             continue
 
         count_in = os.path.join(work, net.name + ".t64.net")

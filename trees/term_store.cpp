@@ -159,9 +159,9 @@ int power_of(const term_row& row) {
   return power;
 }
 
-void link_row(term_store& store, std::int32_t r, std::uint32_t count) {
+void link_row(term_store& store, std::int32_t r, std::uint64_t hash, std::uint32_t count) {
   std::int32_t* table = buckets(store);
-  const std::uint32_t b = bucket_of(hash_of(store.termlist[r].exponents, store.symbol_span), count);
+  const std::uint32_t b = bucket_of(hash, count);
   store.termlist[r].mark = table[b];
   table[b] = r + 1;
 }
@@ -170,7 +170,8 @@ void link_row(term_store& store, std::int32_t r, std::uint32_t count) {
 void rehash(term_store& store) {
   const std::uint32_t count = bucket_count(store);
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
-  for (std::int32_t r = 0; r < store.term_count; ++r) link_row(store, r, count);
+  for (std::int32_t r = 0; r < store.term_count; ++r)
+    link_row(store, r, hash_of(store.termlist[r].exponents, store.symbol_span), count);
 }
 
 // Sorts column p into descending order of the exponents of the layout's
@@ -244,7 +245,7 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
   const std::int32_t old_size = store.termlist_size;
   if (grow_term_rows(store)) return 1;
   if (store.termlist_size != old_size) rehash(store);
-  link_row(store, store.term_count, bucket_count(store));
+  link_row(store, store.term_count, hash, bucket_count(store));
   ++store.term_count;
   ++column_count;
   if (!first && column_count + 1 >= store.poly_size) {

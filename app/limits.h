@@ -42,6 +42,23 @@ inline constexpr int edge_slots = max_edges + 1;
 // Saved alternatives of the tree search: one per contracted edge of a forest.
 inline constexpr int saved_state_slots = max_nodes;
 
+// Worker threads of the pruned search: at most this many beside the main
+// thread; the search state each one cuts off for them (limits the depth of
+// the cut); and the terms each worker may have ready before it waits for
+// the main thread to store them (a power of 2).
+inline constexpr int max_search_workers = 16;
+inline constexpr int subproblem_slots = 16384;
+inline constexpr int worker_buffer_records = 32768;
+// States the main thread searches alone before it splits the rest: below
+// this a search is over before the workers would pay for themselves (the
+// split and the threads cost about a millisecond; 25000 states take a few,
+// and searches of 200000 states and more ran 2 to 5 times faster). The
+// split goes deeper until there are this many subproblems per worker (or
+// the table is full): enough to keep every worker busy while the main
+// thread waits for the subproblem whose terms come next.
+inline constexpr long split_after_states = 25000;
+inline constexpr int subproblems_per_worker = 256;
+
 // Term stores.
 inline constexpr int symbols = 104;              // exponent counters per term
 inline constexpr int powers = 43;                // powers of s 0..42

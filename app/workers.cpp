@@ -17,18 +17,19 @@ constexpr int built_limit = BRANTEL_WORKER_LIMIT;
 constexpr int built_limit = 0;
 #endif
 
-int limit = built_limit;
+int thread_limit = built_limit;
 std::atomic<long> elsewhere{0};
 
 }  // namespace
 
 int count() {
-  int threads = limit;
+  int threads = thread_limit;
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(threads, 1, limits::max_workers);
 }
 
-void set_limit(int threads) { limit = threads > 0 ? threads : built_limit; }
+void set_limit(int threads) { thread_limit = threads > 0 ? threads : built_limit; }
+int limit() { return thread_limit; }
 
 void run_parts(int parts, const std::function<void(int)>& task) {
   const int threads = std::min(count(), parts);

@@ -6,6 +6,7 @@
 // and makes the power of s follow from the corrected reactive exponents.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -246,7 +247,46 @@ struct corrected_terms {
   }
 };
 
+// When the correction leaves every term in its column, pass 1 moves and
+// merges nothing: the correction maps distinct exponent vectors to
+// distinct ones, and a term that stays is only looked up among the terms
+// that moved in. Each column is then corrected on its own, and large
+// stores give their columns to several threads. The check reads the power
+// each term would get before anything is changed.
+bool correct_in_place(term_store& store) {
+  const int span = store.symbol_span;
+  std::array<int, limits::symbols> reactive{};
+  int reactive_count = 0;
+  for (int l = 0; l < span; ++l)
+    if (netlist::powermap[l] == 1) reactive[static_cast<std::size_t>(reactive_count++)] = l;
+  std::atomic<bool> stays{true};
+  trees::for_each_column(store, [&](int p) {
+    for (std::int32_t k = 0; k < store.power_count[p] && stays.load(std::memory_order_relaxed); ++k) {
+      const term_row& term = store.termlist[store.poly[k][p]];
+      if (term.mark != 0) continue;
+      std::int64_t q = 0;
+      for (int i = 0; i < reactive_count; ++i) {
+        const int l = reactive[static_cast<std::size_t>(i)];
+        const int factor = netlist::ohm_unit_factors[l];
+        q += factor != 0 ? static_cast<trees::exponent_value>(factor - term.exponents[l]) : term.exponents[l];
+      }
+      if (q != p) stays.store(false, std::memory_order_relaxed);
+    }
+  });
+  if (!stays.load()) return false;
+  trees::for_each_column(store, [&store, span](int p) {
+    for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
+      term_row& term = store.termlist[store.poly[k][p]];
+      if (term.mark != 0) continue;
+      correct_term(term, span);
+      term.mark = 1;
+    }
+  });
+  return true;
+}
+
 int correct_and_move(term_store& store) {
+  if (correct_in_place(store)) return 0;
   corrected_terms table(store);
   for (int p = 0; p < limits::powers; ++p) {
     // Column p only loses entries while it is walked (nothing moves into

@@ -7,6 +7,7 @@
 #include "evaluation/catalogue.h"
 #include "evaluation/edge_list.h"
 #include "netlist/circuit_tables.h"
+#include "trees/parallel_search.h"
 #include "trees/term_store.h"
 
 namespace trees {
@@ -21,15 +22,15 @@ constexpr bool pruned_search_built = true;
 #endif
 }  // namespace
 
-int enum_state = 0;
-std::array<int, limits::edge_slots> edge_status{};
-std::array<int, limits::node_slots> node_label{};
-int next_label = 1;
-int stack_depth = 0;
-long raw_tree_count = 0;
+thread_local constinit int enum_state = 0;
+thread_local constinit std::array<int, limits::edge_slots> edge_status{};
+thread_local constinit std::array<int, limits::node_slots> node_label{};
+thread_local constinit int next_label = 1;
+thread_local constinit int stack_depth = 0;
+thread_local constinit long raw_tree_count = 0;
 long common_tree_count = 0;
-std::array<int, limits::node_slots> tree_edges{};
-int tree_edge_count = 0;
+thread_local constinit std::array<int, limits::node_slots> tree_edges{};
+thread_local constinit int tree_edge_count = 0;
 
 int search_minty_nodes = 0;
 int search_edges = 0;
@@ -244,6 +245,17 @@ void next_i_tree() {
   }
 }
 
+int term_of_tree(int* symbol_edges, int& power) {
+  power = 0;
+  int count = 0;
+  for (int t = 1; t <= tree_edge_count; ++t) {
+    const int e = tree_edges[t];
+    power += dpowermap[e];
+    if (dmap[e] == edge_class::ordinary) symbol_edges[count++] = e;
+  }
+  return count;
+}
+
 int product(int minty_nodes, int edges, int actual_nodes, int form, int /*element_count*/, int topofun) {
   using app::traced;
   namespace bit = app::trace_bit;
@@ -273,9 +285,23 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
   const bool pruned = !literal && pruned_search_applies();
   count_raw_trees = traced(bit::resources);
   void (*const advance)() = pruned ? next_common_tree : next_i_tree;
+  // Worker threads only where nothing is printed during the search (the
+  // raw-tree counts of bit 64 and its growth messages come in the order of
+  // one thread's search), and only for a search still going after a while.
+  const bool may_split = pruned && !count_raw_trees && search_workers() >= 1;
+  if (may_split) pause_search_after(split_after_states());
 
   std::array<int, limits::node_slots> symbol_edges{};
   term_store& store = term_stores[topofun];
+  auto give_up = [&](int failed) {
+    console::progress_end();
+    give_up_store(topofun);
+    finish_collecting(store);
+    if (pruned && !count_raw_trees) recount_raw_trees(common_tree_count);
+    console::write("insufficient memory for combining admittance terms\n");
+    print_counts();
+    return failed;
+  };
   if (!literal) begin_collecting(store);
   console::progress_start(topofun_names[topofun]);
   advance();
@@ -284,30 +310,22 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     console::progress_update(common_tree_count);
     const int sign = literal ? tree_sign() : tree_sign_by_cycles();
     int term_power = 0;
-    int symbol_count = 0;
-    for (int t = 1; t <= tree_edge_count; ++t) {
-      const int e = tree_edges[t];
-      term_power += dpowermap[e];
-      if (dmap[e] == edge_class::ordinary) symbol_edges[symbol_count++] = e;
-    }
+    const int symbol_count = term_of_tree(symbol_edges.data(), term_power);
     if (traced(bit::raw_trees)) {
       console::write(" accepted tree edges:");
       for (int s = 0; s < symbol_count; ++s)
         console::print("%3d,%3d(%s) ", symbol_edges[s], d0[symbol_edges[s]], netlist::name_of(d0[symbol_edges[s]]));
       console::write("\n");
     }
-    const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), store);
-    if (failed) {
-      console::progress_end();
-      give_up_store(topofun);
-      finish_collecting(store);
-      if (pruned && !count_raw_trees) recount_raw_trees(common_tree_count);
-      console::write("insufficient memory for combining admittance terms\n");
-      print_counts();
-      return failed;
+    if (const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), store)) {
+      pause_search_after(0);
+      return give_up(failed);
     }
     advance();
   }
+  pause_search_after(0);
+  if (enum_state == 3)
+    if (const int failed = finish_search_in_parallel(store)) return give_up(failed);
   console::progress_end();
   finish_collecting(store);
   if (traced(bit::resources)) print_counts();
@@ -330,6 +348,7 @@ void reset_enumeration() {
   real_node_count = 0;
   saved_states = {};
   search_node_total = 0;
+  worker_subproblem_total = 0;
 }
 
 }  // namespace trees

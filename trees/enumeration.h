@@ -9,16 +9,20 @@
 
 namespace trees {
 
-// Enumeration state, shared by product and next_i_tree.
-extern int enum_state;        // 0 not started, 1 tree delivered, 2 exhausted
-extern std::array<int, limits::edge_slots> edge_status;  // 1 free, 0 deleted, -1 contracted
-extern std::array<int, limits::node_slots> node_label;   // group label per node, 0 untouched
-extern int next_label;        // next free group label
-extern int stack_depth;       // entries of saved_states in use
-extern long raw_tree_count;   // spanning trees of the i-graph found
+// Enumeration state, shared by product and the searches. The tables a
+// search works in are per thread: the search workers of the pruned search
+// (trees/parallel_search.h) each run in their own copies, and the main
+// thread's copies are the ones product, the traces and the tests see.
+extern thread_local constinit int enum_state;  // 0 not started, 1 tree delivered, 2 exhausted,
+                                               // 3 paused by the pruned search (see pause_search_after)
+extern thread_local constinit std::array<int, limits::edge_slots> edge_status;  // 1 free, 0 deleted, -1 contracted
+extern thread_local constinit std::array<int, limits::node_slots> node_label;   // group label per node, 0 untouched
+extern thread_local constinit int next_label;   // next free group label
+extern thread_local constinit int stack_depth;  // entries of saved_states (or the pruned search's) in use
+extern thread_local constinit long raw_tree_count;  // spanning trees of the i-graph found
 extern long common_tree_count;  // trees accepted by the qualification
-extern std::array<int, limits::node_slots> tree_edges;  // contracted edges but edge 1, from 1
-extern int tree_edge_count;   // entries of tree_edges in use
+extern thread_local constinit std::array<int, limits::node_slots> tree_edges;  // contracted edges but edge 1, from 1
+extern thread_local constinit int tree_edge_count;  // entries of tree_edges in use
 
 // What product keeps for the generator and the qualification.
 extern int search_minty_nodes;  // nodes of the i-graph, the extra node last
@@ -56,7 +60,30 @@ extern bool count_raw_trees;
 // Search states in which the pruned search decided an edge, summed over
 // every pruned search since the program (or the last reset) started; read
 // by the benchmark to relate the search's work to the trees it delivers.
-extern long search_node_total;
+// Each thread counts in its own copy; product adds the workers' counts to
+// the main thread's once they are joined, so the main thread's figure is
+// that of a search on one thread (after a failed insertion it also holds
+// the states the workers searched beyond the failing tree).
+extern thread_local constinit long search_node_total;
+
+// Subproblems of the pruned search that worker threads ran, summed like
+// search_node_total; 0 while every search ran on the main thread.
+extern long worker_subproblem_total;
+
+// Threads the pruned search may use, the main thread (which stores the
+// terms) included: 0 = as the build says (BRANTEL_WORKER_LIMIT, whose 0 is
+// as many as the machine has), 1 = the main thread alone, n > 1 = n - 1
+// worker threads beside it; never more than limits::max_search_workers
+// workers. The same limit holds for the column work (app/workers.h), which
+// these two read and set.
+void set_worker_limit(int threads);
+int worker_limit();
+
+// States a pruned search runs on the main thread before the rest is split
+// for the workers (0 = limits::split_after_states); tests lower it so that
+// small networks are split too.
+void set_split_after(long states);
+long split_after_states();
 
 // Prepares the pruned search for the edge list kept by product; false when
 // the list does not have the shape the pruned search relies on (the anchor
@@ -84,6 +111,11 @@ bool qualify_tree(bool v_tree_known = false);
 // (node1) to the node, -e otherwise. permutation has node_slots entries;
 // entries 0 and 1 are 0, unreached nodes are 0 too.
 void tree_permutation(int k, const int* node1, const int* node2, const int* edges, int* permutation);
+
+// The term of the accepted tree in tree_edges: fills symbol_edges (up to
+// node_slots entries) with its edges that carry an element symbol, sets
+// power to its power of s and returns the number of symbol edges.
+int term_of_tree(int* symbol_edges, int& power);
 
 // Builds both tree permutations of the accepted tree in tree_edges and
 // returns its sign, with the bit-8 trace lines.

@@ -13,18 +13,28 @@
 // alternative, may close a cycle or come up after the tree is complete. The
 // forced edges all come first, so the search runs unpruned until they are
 // all decided, and prunes only from the first edge after them.
+//
+// For the worker threads the rest of a paused search is cut into
+// subproblems: the search goes on, but every state it reaches with a given
+// number of contracted edges is put aside instead of searched. A state is
+// always reached with all edges from its cursor on free, so it is whole in
+// its cursor, labels and statuses below the cursor; searched from there to
+// its exhaustion it yields exactly the trees the search would have found
+// below it, and the states are put aside in the order the search reaches
+// them, which is the order of their trees.
 #include <algorithm>
 #include <cstdint>
 
 #include "evaluation/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/enumeration.h"
+#include "trees/parallel_search.h"
 #include "trees/tree_count.h"
 
 namespace trees {
 
 bool count_raw_trees = false;
-long search_node_total = 0;
+thread_local constinit long search_node_total = 0;
 
 namespace {
 
@@ -47,14 +57,41 @@ struct alternative {
   std::array<int, limits::node_slots> node_label;
   std::array<int, limits::node_slots> v_label;
 };
-std::array<alternative, limits::saved_state_slots> alternatives;
+thread_local constinit std::array<alternative, limits::saved_state_slots> alternatives{};
 
-std::array<int, limits::node_slots> v_label{};  // v-graph groups of the contracted edges, 0 untouched
-int next_v_label = 1;
-int cursor = 1;                // lowest edge that may be free
-int undeleted = 0;             // edges not deleted
+thread_local constinit std::array<int, limits::node_slots> v_label{};  // v-graph groups of the contracted edges, 0 untouched
+thread_local constinit int next_v_label = 1;
+thread_local constinit int cursor = 1;     // lowest edge that may be free
+thread_local constinit int undeleted = 0;  // edges not deleted
+// Set while the main thread searches the anchor and the forced edges, which
+// it always does itself before any worker starts; read only after that.
 int first_pruned_edge = 0;     // first edge after the anchor and the forced edges
 bool prefix_v_cycle = false;   // the anchor and forced edges close a v-graph cycle
+
+// Pausing and splitting, on the main thread only (workers keep both 0).
+thread_local constinit long pause_at = 0;  // search_node_total at which to pause; 0 = never
+thread_local constinit int cut_depth = 0;  // contracted edges of a state put aside; 0 = none
+thread_local constinit bool resuming = false;  // enum_state 1 from a loaded subproblem, nothing to backtrack
+
+// A subproblem: a search state, kept as compactly as its values allow
+// (statuses -1..1, labels up to node_slots).
+struct subproblem {
+  int cursor;
+  int undeleted;
+  int next_label;
+  int next_v_label;
+  std::array<std::int8_t, limits::edge_slots> edge_status;  // edges below cursor
+  std::array<std::int8_t, limits::node_slots> node_label;
+  std::array<std::int8_t, limits::node_slots> v_label;
+};
+static_assert(limits::node_slots <= 127);
+// The subproblems of the last split, and the table a split fills while it
+// cuts them one edge deeper.
+std::array<std::array<subproblem, limits::subproblem_slots>, 2> subproblem_tables;
+int subproblem_table = 0;  // the one load_subproblem reads
+int subproblem_count = 0;  // entries of that table
+int cut_count = 0;         // entries of the other table
+bool cut_overflow = false;
 
 bool is_forced(int e) { return (dmap[e] & edge_class::forced) != 0; }
 
@@ -238,7 +275,114 @@ bool pop_state() {
   }
 }
 
+int contracted_below_cursor() {
+  int count = 0;
+  for (int e = 1; e < cursor; ++e)
+    if (edge_status[e] == -1) ++count;
+  return count;
+}
+
+// Keeps the current state as the next subproblem of the cut being made;
+// false when the table is full.
+bool put_aside() {
+  if (cut_count >= limits::subproblem_slots) {
+    cut_overflow = true;
+    return false;
+  }
+  subproblem& entry = subproblem_tables[1 - subproblem_table][cut_count++];
+  entry.cursor = cursor;
+  entry.undeleted = undeleted;
+  entry.next_label = next_label;
+  entry.next_v_label = next_v_label;
+  for (int e = 1; e < cursor; ++e) entry.edge_status[e] = static_cast<std::int8_t>(edge_status[e]);
+  for (int n = 1; n <= search_minty_nodes; ++n) {
+    entry.node_label[n] = static_cast<std::int8_t>(node_label[n]);
+    entry.v_label[n] = static_cast<std::int8_t>(v_label[n]);
+  }
+  return true;
+}
+
+// Runs the search from where it stands to its end with every state of
+// `depth` contracted edges put aside; false when the table overflowed.
+bool cut_search(int depth) {
+  cut_depth = depth;
+  next_common_tree();
+  cut_depth = 0;
+  return !cut_overflow;
+}
+
+// The cut becomes the subproblems.
+void take_cut() {
+  subproblem_table = 1 - subproblem_table;
+  subproblem_count = cut_count;
+}
+
 }  // namespace
+
+void pause_search_after(long states) { pause_at = states > 0 ? search_node_total + states : 0; }
+
+int split_paused_search(int wanted) {
+  // The states put aside must lie past the forced edges (the workers never
+  // see the anchor and forced edges decided) and short of a spanning tree,
+  // so that no tree is found while cutting: every tree's path passes a
+  // state of each count of contracted edges up to minty_nodes - 2.
+  int depth = first_pruned_edge;  // one more than the anchor and the forced edges
+  const int deepest = search_minty_nodes - 2;
+  if (depth > deepest) return -1;
+  cut_count = 0;
+  cut_overflow = false;
+  // Every saved alternative, and the paused state unless it is still among
+  // the forced edges (which branch nowhere), has at least all the anchor and
+  // forced edges contracted, so the first cut takes each of them at most one
+  // contracted edge further: at most one state per edge each, which the
+  // table always holds (so the first cut never overflows).
+  static_assert(limits::subproblem_slots >= (limits::saved_state_slots + 1) * limits::edge_slots);
+  if (!cut_search(depth)) return -1;
+  take_cut();
+  // Each level deeper cuts the subproblems of the last one again, in their
+  // order, as long as the table holds the result; a deeper cut costs states
+  // searched here, on one thread, but balances the workers better.
+  while (subproblem_count < wanted && depth < deepest) {
+    const long states_before = search_node_total;
+    cut_count = 0;
+    cut_overflow = false;
+    bool fits = true;
+    for (int k = 0; k < subproblem_count && fits; ++k) {
+      load_subproblem(k);
+      fits = cut_search(depth + 1);
+    }
+    if (!fits) {
+      search_node_total = states_before;
+      break;
+    }
+    take_cut();
+    ++depth;
+  }
+  enum_state = 2;
+  return subproblem_count;
+}
+
+void load_subproblem(int k) {
+  const subproblem& entry = subproblem_tables[subproblem_table][k];
+  edge_status.fill(edge_free);
+  node_label.fill(0);
+  v_label.fill(0);
+  for (int e = 1; e < entry.cursor; ++e) edge_status[e] = entry.edge_status[e];
+  for (int n = 1; n <= search_minty_nodes; ++n) {
+    node_label[n] = entry.node_label[n];
+    v_label[n] = entry.v_label[n];
+  }
+  cursor = entry.cursor;
+  undeleted = entry.undeleted;
+  next_label = entry.next_label;
+  next_v_label = entry.next_v_label;
+  // Entry 0 stands for the bottom of the stack, which is never restored.
+  stack_depth = 1;
+  pause_at = 0;
+  cut_depth = 0;
+  resuming = true;
+  enum_state = 1;
+}
 
 bool pruned_search_applies() {
   if (search_minty_nodes <= 2 || search_edges < 1) return false;
@@ -266,9 +410,14 @@ void next_common_tree() {
     cursor = 1;
     undeleted = search_edges;
     prefix_v_cycle = false;
+    resuming = false;
     backtracking = false;
   } else if (enum_state == 1) {
-    backtracking = true;
+    backtracking = !resuming;
+    resuming = false;
+  } else if (enum_state == 3) {
+    enum_state = 1;
+    backtracking = false;  // at the state where the search paused
   } else {
     enum_state = 2;
     return;
@@ -289,6 +438,19 @@ void next_common_tree() {
       continue;
     }
     const int e = cursor;
+    if (cut_depth != 0 && contracted_below_cursor() >= cut_depth) {
+      if (!put_aside()) {
+        enum_state = 2;
+        return;
+      }
+      backtracking = true;
+      continue;
+    }
+    if (pause_at != 0 && search_node_total >= pause_at) {
+      pause_at = 0;
+      enum_state = 3;
+      return;
+    }
     ++search_node_total;
     const bool pruning = e >= first_pruned_edge;
 

@@ -16,8 +16,8 @@ namespace {
 
 using namespace evaluation;
 
-std::array<int, limits::node_slots> i_tree_permutation{};
-std::array<int, limits::node_slots> v_tree_permutation{};
+thread_local constinit std::array<int, limits::node_slots> i_tree_permutation{};
+thread_local constinit std::array<int, limits::node_slots> v_tree_permutation{};
 
 bool node_in_table(int n) { return n >= 0 && n < limits::node_slots; }
 

@@ -9,9 +9,18 @@
 //       normalizations and trace bits (64 among them, for the raw-tree counts)
 //   equivalence_runner files DIR FAST FULL
 //       every DIR/*.net under several trace settings, and with all functions
-//   equivalence_runner memory DIR FAST_PROBE FULL_PROBE
+//   equivalence_runner memory DIR FAST_PROBE FULL_PROBE [THREADS]
 //       every DIR/*.net with the memory request 1, 2, ... refused in turn
-//       (the probes take the request number), with and without trace bit 64
+//       (the probes take the request number), with and without trace bit 64;
+//       with THREADS, the fast probe's search runs on that many threads and
+//       splits at once (trace bit 64 keeps it on one, so only trace 0 is
+//       run), and in some run of every file a term must be refused after
+//       the workers ran subproblems
+//   equivalence_runner threads SEED COUNT DIR PROBE FULL
+//       the COUNT random inputs of SEED and every DIR/*.net, as the probe
+//       prints them with the search on 1, 2, 3 and 8 threads and split at
+//       once, against FULL; the workers must have run subproblems of every
+//       DIR/*.net and of some random inputs
 //
 // On a difference it prints the input and the first differing line.
 #include <sys/wait.h>
@@ -40,22 +49,32 @@ std::string write_temp(const std::string& text) {
   return path;
 }
 
-// Output of `program [arg]` on the file `input`.
-std::string run(const std::string& program, const std::string& input, const std::string& arg = "") {
+// Output of `program` on the file `input` as its standard input, or, when
+// args are given, of `program input args...`; its standard error goes to
+// *errors when given.
+std::string run(const std::string& program, const std::string& input, const std::vector<std::string>& args = {},
+                std::string* errors = nullptr) {
   int out_pipe[2];
   if (pipe(out_pipe) != 0) std::exit(2);
+  const std::string error_path = temp_dir + "/stderr.txt";
   const pid_t child = fork();
   if (child == 0) {
     std::FILE* in = std::fopen(input.c_str(), "rb");
     if (!in) _exit(127);
     dup2(fileno(in), 0);
     dup2(out_pipe[1], 1);
+    if (errors) {
+      std::FILE* err = std::fopen(error_path.c_str(), "wb");
+      if (!err) _exit(127);
+      dup2(fileno(err), 2);
+    }
     close(out_pipe[0]);
     close(out_pipe[1]);
-    if (arg.empty())
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    else
-      execl(program.c_str(), program.c_str(), input.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    if (!args.empty()) argv.push_back(const_cast<char*>(input.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -67,7 +86,20 @@ std::string run(const std::string& program, const std::string& input, const std:
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status)) output += "\n[terminated by a signal]\n";
+  if (errors) {
+    std::ifstream err(error_path, std::ios::binary);
+    std::ostringstream text;
+    text << err.rdbuf();
+    *errors = text.str();
+  }
   return output;
+}
+
+// The count the probe reports on standard error.
+long worker_subproblems(const std::string& errors) {
+  const std::string key = "worker subproblems: ";
+  const std::size_t at = errors.find(key);
+  return at == std::string::npos ? -1 : std::atol(errors.c_str() + at + key.size());
 }
 
 std::string mask(const std::string& output) {
@@ -173,13 +205,18 @@ std::string random_netlist(generator& g) {
   return out.str();
 }
 
+std::string random_input(generator& g) {
+  std::string input;
+  const int netlists = 1 + g.below(3);
+  for (int n = 0; n < netlists; ++n) input += random_netlist(g);
+  return input;
+}
+
 int random_mode(std::uint64_t seed, int count, const std::string& fast, const std::string& full) {
   generator g(seed);
   int failures = 0;
   for (int k = 0; k < count; ++k) {
-    std::string input;
-    const int netlists = 1 + g.below(3);
-    for (int n = 0; n < netlists; ++n) input += random_netlist(g);
+    const std::string input = random_input(g);
     const std::string path = write_temp(input);
     if (!same("random " + std::to_string(seed) + "/" + std::to_string(k), input, run(fast, path), run(full, path)))
       ++failures;
@@ -239,23 +276,83 @@ int files_mode(const std::string& dir, const std::string& fast, const std::strin
   return failures;
 }
 
-int memory_mode(const std::string& dir, const std::string& fast_probe, const std::string& full_probe) {
+int memory_mode(const std::string& dir, const std::string& fast_probe, const std::string& full_probe,
+                const std::string& threads) {
   int failures = 0;
   for (const std::string& file : network_files(dir)) {
     const std::string netlist = slurp(file);
+    bool failed_while_split = false;
     for (unsigned trace : {0u, 64u}) {
+      if (!threads.empty() && trace != 0) continue;
       const std::string input = variant(netlist, trace, false);
       const std::string path = write_temp(input);
       // Every request up to the last one the run makes, then a few beyond.
       for (int request = 1; request <= 40; ++request) {
         const std::string arg = std::to_string(request);
-        const std::string a = run(fast_probe, path, arg);
-        if (!same(file + " t " + std::to_string(trace) + " refusing request " + arg, input, a,
-                  run(full_probe, path, arg)))
+        std::string errors;
+        const std::string a = threads.empty() ? run(fast_probe, path, {arg})
+                                              : run(fast_probe, path, {arg, threads, "1"}, &errors);
+        if (!same(file + " t " + std::to_string(trace) + " refusing request " + arg +
+                      (threads.empty() ? "" : " on " + threads + " threads"),
+                  input, a, run(full_probe, path, {arg})))
           ++failures;
-        if (a.find("insufficient memory") == std::string::npos && a.find("can't allocate") == std::string::npos &&
-            a.find("resize failed") == std::string::npos)
-          break;  // this request was never made: the run needs fewer
+        const bool refused = a.find("insufficient memory") != std::string::npos ||
+                             a.find("can't allocate") != std::string::npos ||
+                             a.find("resize failed") != std::string::npos;
+        if (!refused) break;  // this request was never made: the run needs fewer
+        if (a.find("insufficient memory for combining") != std::string::npos && worker_subproblems(errors) > 0)
+          failed_while_split = true;
+      }
+    }
+    if (!threads.empty() && !failed_while_split) {
+      std::cout << "NO TERM REFUSED IN A RUN THE WORKERS TOOK PART IN: " << file << "\n";
+      ++failures;
+    }
+  }
+  return failures;
+}
+
+// Output of the probe on `path` with the search on each thread count, split
+// at once, against `expected`; counts the runs whose workers ran subproblems.
+int compare_threads(const std::string& label, const std::string& input, const std::string& path,
+                    const std::string& probe, const std::string& expected, int& split_runs) {
+  int failures = 0;
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    std::string errors;
+    const std::string a = run(probe, path, {"0", threads, "1"}, &errors);
+    if (!same(label + " on " + threads + " threads", input, a, expected)) ++failures;
+    if (worker_subproblems(errors) > 0) ++split_runs;
+  }
+  return failures;
+}
+
+int threads_mode(std::uint64_t seed, int count, const std::string& dir, const std::string& probe,
+                 const std::string& full) {
+  int failures = 0;
+  generator g(seed);
+  int split_random = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::string input = random_input(g);
+    const std::string path = write_temp(input);
+    failures += compare_threads("random " + std::to_string(seed) + "/" + std::to_string(k), input, path, probe,
+                                run(full, path), split_random);
+  }
+  if (count > 0 && split_random == 0) {
+    std::cout << "NO RANDOM INPUT WAS SPLIT FOR THE WORKERS\n";
+    ++failures;
+  }
+  std::cout << split_random << " threaded runs of random inputs were split\n";
+  for (const std::string& file : network_files(dir)) {
+    const std::string netlist = slurp(file);
+    for (unsigned trace : {0u, 128u}) {
+      const std::string input = variant(netlist, trace, false);
+      const std::string path = write_temp(input);
+      int split_runs = 0;
+      failures += compare_threads(file + " t " + std::to_string(trace), input, path, probe, run(full, path), split_runs);
+      // Of the four thread counts, all but the one thread split.
+      if (split_runs != 3) {
+        std::cout << "NOT SPLIT FOR THE WORKERS ON EVERY THREAD COUNT: " << file << "\n";
+        ++failures;
       }
     }
   }
@@ -266,7 +363,8 @@ int memory_mode(const std::string& dir, const std::string& fast_probe, const std
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::cerr << "usage: equivalence_runner random SEED COUNT FAST FULL | files DIR FAST FULL | memory DIR FAST FULL\n";
+    std::cerr << "usage: equivalence_runner random SEED COUNT FAST FULL | files DIR FAST FULL | memory DIR FAST FULL "
+                 "[THREADS] | threads SEED COUNT DIR PROBE FULL\n";
     return 2;
   }
   char pattern[] = "/tmp/brantel-equivalence-XXXXXX";
@@ -278,8 +376,10 @@ int main(int argc, char** argv) {
     failures = random_mode(std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]), argv[4], argv[5]);
   else if (mode == "files" && argc == 5)
     failures = files_mode(argv[2], argv[3], argv[4]);
-  else if (mode == "memory" && argc == 5)
-    failures = memory_mode(argv[2], argv[3], argv[4]);
+  else if (mode == "memory" && (argc == 5 || argc == 6))
+    failures = memory_mode(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
+  else if (mode == "threads" && argc == 7)
+    failures = threads_mode(std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]), argv[4], argv[5], argv[6]);
   else
     return 2;
   std::filesystem::remove_all(temp_dir);

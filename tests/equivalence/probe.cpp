@@ -1,6 +1,11 @@
-// probe INPUT [FAIL_FROM]: runs the whole program in this process on the
-// contents of INPUT and prints what it prints. With FAIL_FROM, the memory
-// request of that number (1 = the first) and every later one is refused.
+// probe INPUT [FAIL_FROM [THREADS [SPLIT_AFTER]]]: runs the whole program in
+// this process on the contents of INPUT and prints what it prints. With
+// FAIL_FROM (0 = none), the memory request of that number (1 = the first)
+// and every later one is refused. THREADS sets the threads of the pruned
+// search (trees::set_worker_limit) and SPLIT_AFTER the states it searches
+// before it splits (trees::set_split_after); the subproblems the workers
+// ran and the states searched are then reported on standard error as
+// "worker subproblems: N" and "search states: N".
 // Built once with the pruned search and once with the full search, so that
 // the equivalence tests can compare the two under memory failures too.
 #include <cstdio>
@@ -12,10 +17,11 @@
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/memory.h"
+#include "trees/enumeration.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s INPUT [FAIL_FROM]\n", argv[0]);
+  if (argc < 2 || argc > 5) {
+    std::fprintf(stderr, "usage: %s INPUT [FAIL_FROM [THREADS [SPLIT_AFTER]]]\n", argv[0]);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -24,8 +30,13 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   const std::string input = text.str();
   console::read_from_memory(input.data(), input.size());
-  if (argc == 3) memory::fail_from(std::atol(argv[2]));
+  if (argc >= 3 && std::atol(argv[2]) > 0) memory::fail_from(std::atol(argv[2]));
+  if (argc >= 4) trees::set_worker_limit(std::atoi(argv[3]));
+  if (argc >= 5) trees::set_split_after(std::atol(argv[4]));
   const int status = app::run_program();
   console::flush();
+  if (argc >= 4)
+    std::fprintf(stderr, "worker subproblems: %ld\nsearch states: %ld\n", trees::worker_subproblem_total,
+                 trees::search_node_total);
   return status;
 }

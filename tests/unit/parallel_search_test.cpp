@@ -1,0 +1,169 @@
+// The pruned search on worker threads must leave everything as the search on
+// the main thread alone leaves it: the printed results, the count of search
+// states, and the failure path when a term cannot be stored. The networks
+// are of the benchmark's families; most runs split every search at once
+// (set_split_after(1)) so that small networks exercise the workers too.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/memory.h"
+#include "support/run_capture.h"
+#include "trees/enumeration.h"
+
+namespace {
+
+std::string rc_ladder(int n, const std::string& selection) {
+  std::string text = "{RC ladder}\n";
+  for (int k = 1; k <= n; ++k) {
+    text += "r" + std::to_string(k) + " " + std::to_string(k > 1 ? k - 1 : 100) + " " + std::to_string(k) + "\n";
+    text += "c" + std::to_string(k) + " " + std::to_string(k) + " 0\n";
+  }
+  return text + "f 100 0 " + std::to_string(n) + " 0\n" + selection + "end\n";
+}
+
+std::string hybrid_pi(int n, const std::string& selection) {
+  std::string text = "{hybrid-pi amplifier}\nrs 100 1\n";
+  for (int k = 1; k <= n; ++k) {
+    const std::string b = std::to_string(k), c = std::to_string(k + 1), s = std::to_string(k);
+    text += "rp" + s + " " + b + " 0\ncp" + s + " " + b + " 0\ncu" + s + " " + b + " " + c + "\nro" + s + " " + c +
+            " 0\ngm" + s + " " + c + " 0 " + b + " 0\n";
+  }
+  return text + "f 100 0 " + std::to_string(n + 1) + " 0\n" + selection + "end\n";
+}
+
+std::string gmc_ladder(int n, const std::string& selection) {
+  std::string text = "{gm-C ladder}\ngmi 0 1 100 0\nrs 1 0\n";
+  for (int k = 1; k <= n; ++k) {
+    const std::string s = std::to_string(k);
+    text += "c" + s + " " + s + " 0\n";
+    if (k > 1) text += "gmf" + s + " 0 " + s + " " + std::to_string(k - 1) + " 0\n";
+    if (k < n) text += "gmb" + s + " " + s + " 0 " + std::to_string(k + 1) + " 0\n";
+  }
+  return text + "rl " + std::to_string(n) + " 0\nf 100 0 " + std::to_string(n) + " 0\n" + selection + "end\n";
+}
+
+// Op-amps give forced edges ahead of the others in every edge list.
+std::string sallen_key_opamp(int n, const std::string& selection) {
+  std::string text = "{Sallen-Key cascade}\n";
+  int input = 100, node = 1;
+  for (int k = 1; k <= n; ++k) {
+    const std::string s = std::to_string(k), a = std::to_string(node), b = std::to_string(node + 1),
+                      out = std::to_string(node + 2);
+    node += 3;
+    text += "ra" + s + " " + std::to_string(input) + " " + a + "\nrb" + s + " " + a + " " + b + "\nca" + s + " " + a +
+            " " + out + "\ncb" + s + " " + b + " 0\no" + s + " " + out + " 0 " + b + " " + out + "\n";
+    input = node - 1;
+  }
+  return text + "f 100 0 " + std::to_string(input) + " 0\n" + selection + "end\n";
+}
+
+struct outcome {
+  std::string output;
+  long states;       // trees::search_node_total after the run
+  long subproblems;  // trees::worker_subproblem_total after the run
+};
+
+// One in-process run with the search on `threads` threads, split after
+// `split_after` states (0: the program's own threshold), and the memory
+// request `failing` and every later one refused (0: none).
+outcome run_on(const std::string& input, int threads, long split_after, long failing = 0) {
+  trees::set_worker_limit(threads);
+  trees::set_split_after(split_after);
+  if (failing > 0) memory::fail_from(failing);
+  outcome result;
+  result.output = test_support::run(input);
+  result.states = trees::search_node_total;
+  result.subproblems = trees::worker_subproblem_total;
+  memory::reset_failures();
+  trees::set_worker_limit(0);
+  trees::set_split_after(0);
+  return result;
+}
+
+struct network_case {
+  const char* name;
+  std::string input;
+};
+
+void PrintTo(const network_case& c, std::ostream* out) { *out << c.name; }
+
+class EveryThreadCount : public ::testing::TestWithParam<network_case> {};
+
+TEST_P(EveryThreadCount, SameOutputAndSearchStatesAsOneThread) {
+  const outcome alone = run_on(GetParam().input, 1, 1);
+  ASSERT_EQ(alone.subproblems, 0);
+  ASSERT_GT(alone.states, 0);
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    const outcome split = run_on(GetParam().input, threads, 1);
+    EXPECT_GT(split.subproblems, 0) << "the search was not split";
+    EXPECT_EQ(split.output, alone.output);
+    EXPECT_EQ(split.states, alone.states);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, EveryThreadCount,
+    ::testing::Values(network_case{"rc_ladder_6_all", rc_ladder(6, "")},
+                      network_case{"hybrid_pi_3", hybrid_pi(3, "p g21\np s21\np z11\n")},
+                      network_case{"gmc_ladder_6", gmc_ladder(6, "p g21\np y12\n")},
+                      network_case{"sallen_key_opamp_2_all", sallen_key_opamp(2, "")},
+                      // Two netlists in one run: the second starts from clean tables.
+                      network_case{"two_netlists", hybrid_pi(2, "p g21\n") + rc_ladder(5, "p h21\np s11\n")}),
+    [](const ::testing::TestParamInfo<network_case>& info) { return std::string(info.param.name); });
+
+TEST(ParallelSearch, SplitsAtTheProgramsOwnThresholdOnlyWhenTheSearchIsLarge) {
+  // gm-C ladder of order 12: its searches run past the threshold; order 3
+  // is over long before.
+  const std::string large = gmc_ladder(12, "p g21\n");
+  const outcome alone = run_on(large, 1, 0);
+  const outcome split = run_on(large, 8, 0);
+  EXPECT_GT(split.subproblems, 0);
+  EXPECT_EQ(split.output, alone.output);
+  EXPECT_EQ(split.states, alone.states);
+  EXPECT_EQ(run_on(gmc_ladder(3, "p g21\n"), 8, 0).subproblems, 0);
+}
+
+TEST(ParallelSearch, TraceBit64AndTheTreeTracesKeepTheSearchOnOneThread) {
+  // Bit 64 prints the raw-tree counts and the store's growth in the order of
+  // one search; bit 2 prints every raw tree from the full search.
+  for (const char* trace : {"t 64\n", "t 2\n"}) {
+    SCOPED_TRACE(trace);
+    const std::string input = rc_ladder(4, std::string("p g21\n") + trace);
+    const outcome alone = run_on(input, 1, 1);
+    const outcome threaded = run_on(input, 8, 1);
+    EXPECT_EQ(threaded.subproblems, 0);
+    EXPECT_EQ(threaded.output, alone.output);
+  }
+}
+
+// A ladder whose g21 stores more terms than a fresh store holds, so that a
+// growth of the term rows or the index comes while the workers deliver
+// trees: with the search split after one state, every tree of a split
+// search is stored from a worker's buffer.
+TEST(ParallelSearch, RefusedGrowthWhileWorkersRunFailsAsOnOneThread) {
+  const std::string input = rc_ladder(10, "p g21\n");
+  const std::string clean = run_on(input, 1, 1).output;
+  int failures_seen = 0;
+  for (long failing = 1; failing <= 40; ++failing) {
+    SCOPED_TRACE(failing);
+    const outcome alone = run_on(input, 1, 1, failing);
+    if (alone.output == clean) break;  // the run makes fewer requests
+    for (const int threads : {3, 8}) {
+      const outcome split = run_on(input, threads, 1, failing);
+      EXPECT_EQ(split.output, alone.output);
+      if (split.output.find("insufficient memory for combining admittance terms") != std::string::npos) {
+        EXPECT_GT(split.subproblems, 0);
+        ++failures_seen;
+      }
+    }
+  }
+  EXPECT_GT(failures_seen, 0) << "no term was refused during a split search";
+  // Nothing of the stopped workers is left behind for the next run.
+  EXPECT_EQ(run_on(input, 8, 1).output, clean);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// Worker threads for the rest of a paused pruned search. The main thread
+// owns the store, the console and the memory hooks; a worker only searches
+// its subproblems in its own search tables and writes each accepted tree's
+// term into its own record buffer, which the main thread empties in
+// subproblem order.
+#include "trees/parallel_search.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <cstdint>
+#include <thread>
+
+#include "app/console.h"
+#include "app/limits.h"
+#include "app/workers.h"
+#include "trees/enumeration.h"
+
+namespace trees {
+
+long worker_subproblem_total = 0;
+
+namespace {
+
+long split_after = limits::split_after_states;
+
+// One accepted tree's term, or (sign 0) the end of a subproblem. The
+// symbol edges are a set of edge numbers: the tree's edges, and so its
+// symbol edges, always come in increasing order.
+struct tree_record {
+  std::array<std::uint64_t, 2> symbol_edges;  // bit e % 64 of word e / 64
+  std::int8_t sign;
+  std::int8_t power;
+};
+static_assert(limits::max_edges < 128 && limits::max_nodes < 128);
+
+constexpr std::uint32_t buffer_records = limits::worker_buffer_records;
+static_assert((buffer_records & (buffer_records - 1)) == 0, "indices wrap at 2^32");
+
+// A ring with one writer (its worker) and one reader (the main thread);
+// both counters only grow. A side that has to wait raises its flag under
+// the buffer's lock and looks at the other side's counter once more before
+// it sleeps; the other side, after moving its counter, takes the lock and
+// wakes it only when the flag is up (counters and flags in sequential
+// order, so one of the two always sees the other). While both are busy a
+// record costs no lock and no system call. A worker that found its buffer
+// full sleeps until half of it is free again.
+struct record_buffer {
+  std::array<tree_record, limits::worker_buffer_records> records;
+  alignas(64) std::atomic<std::uint32_t> written{0};
+  std::atomic<bool> reader_sleeping{false};
+  alignas(64) std::atomic<std::uint32_t> read{0};
+  std::atomic<bool> writer_sleeping{false};
+  std::mutex lock;
+  std::condition_variable wake;
+};
+std::array<record_buffer, limits::max_search_workers> buffers;
+
+// Worker + 1 that took subproblem k; 0 while nobody has.
+std::array<std::atomic<int>, limits::subproblem_slots> taken_by{};
+std::atomic<int> next_subproblem{0};
+std::atomic<bool> stopping{false};
+std::atomic<long> worker_states{0};
+std::atomic<long> worker_subproblems{0};
+int subproblem_total = 0;
+std::mutex taking_lock;
+std::condition_variable taking;
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+constexpr std::uint32_t room_to_resume = buffer_records / 2;
+
+void wake_if(record_buffer& buffer, std::atomic<bool>& sleeping) {
+  if (!sleeping.load()) return;
+  { const std::lock_guard<std::mutex> hold(buffer.lock); }
+  buffer.wake.notify_one();
+}
+
+// False when the main thread stopped the search while this worker waited.
+bool put(record_buffer& buffer, const tree_record& record) {
+  if (stopping.load(std::memory_order_relaxed)) return false;
+  const std::uint32_t w = buffer.written.load(std::memory_order_relaxed);
+  if (w - buffer.read.load(std::memory_order_acquire) >= buffer_records) {
+    std::unique_lock<std::mutex> hold(buffer.lock);
+    buffer.writer_sleeping.store(true);
+    for (;;) {
+      if (stopping.load()) {
+        buffer.writer_sleeping.store(false);
+        return false;
+      }
+      if (w - buffer.read.load() <= buffer_records - room_to_resume) break;
+      buffer.wake.wait(hold);
+    }
+    buffer.writer_sleeping.store(false);
+  }
+  buffer.records[w % buffer_records] = record;
+  buffer.written.store(w + 1);
+  wake_if(buffer, buffer.reader_sleeping);
+  return true;
+}
+
+void make_record(tree_record& record) {
+  std::array<int, limits::node_slots> edges;
+  int power = 0;
+  const int count = term_of_tree(edges.data(), power);
+  record.sign = static_cast<std::int8_t>(tree_sign_by_cycles());
+  record.power = static_cast<std::int8_t>(power);
+  record.symbol_edges = {0, 0};
+  for (int k = 0; k < count; ++k) record.symbol_edges[edges[k] / 64] |= std::uint64_t{1} << (edges[k] % 64);
+}
+
+void work(int worker) {
+  record_buffer& buffer = buffers[worker];
+  long done = 0;
+  tree_record record{};
+  for (;;) {
+    if (stopping.load(std::memory_order_acquire)) break;
+    const int k = next_subproblem.fetch_add(1, std::memory_order_relaxed);
+    if (k >= subproblem_total) break;
+    taken_by[k].store(worker + 1);
+    {
+      const std::lock_guard<std::mutex> hold(taking_lock);
+    }
+    taking.notify_all();
+    load_subproblem(k);
+    next_common_tree();
+    bool stopped = false;
+    while (enum_state == 1 && !stopped) {
+      make_record(record);
+      stopped = !put(buffer, record);
+      if (!stopped) next_common_tree();
+    }
+    if (stopped) break;
+    record.sign = 0;
+    if (!put(buffer, record)) break;
+    ++done;
+  }
+  worker_states.fetch_add(search_node_total, std::memory_order_relaxed);
+  worker_subproblems.fetch_add(done, std::memory_order_relaxed);
+}
+
+int store_record(const tree_record& record, term_store& store) {
+  std::array<int, limits::node_slots> edges;
+  int count = 0;
+  for (int word = 0; word < 2; ++word)
+    for (std::uint64_t bits = record.symbol_edges[word]; bits != 0 && count < limits::node_slots; bits &= bits - 1)
+      edges[count++] = 64 * word + std::countr_zero(bits);
+  ++common_tree_count;
+  console::progress_update(common_tree_count);
+  return insert_term(record.sign, record.power, count, edges.data(), store);
+}
+
+// The subproblems one after the other on the main thread.
+int search_here(term_store& store) {
+  for (int k = 0; k < subproblem_total; ++k) {
+    load_subproblem(k);
+    next_common_tree();
+    while (enum_state == 1) {
+      tree_record record;
+      make_record(record);
+      if (store_record(record, store)) return 1;
+      next_common_tree();
+    }
+  }
+  return 0;
+}
+
+// The written count once it is past r.
+std::uint32_t wait_for_records(record_buffer& buffer, std::uint32_t r) {
+  for (int spin = 0; spin < 4000; ++spin) {
+    const std::uint32_t w = buffer.written.load(std::memory_order_acquire);
+    if (w != r) return w;
+    relax();
+  }
+  std::unique_lock<std::mutex> hold(buffer.lock);
+  buffer.reader_sleeping.store(true);
+  std::uint32_t w;
+  while ((w = buffer.written.load()) == r) buffer.wake.wait(hold);
+  buffer.reader_sleeping.store(false);
+  return w;
+}
+
+// Stores subproblem k's terms as its worker delivers them.
+int drain(int k, term_store& store) {
+  int owner = taken_by[k].load();
+  if (owner == 0) {
+    std::unique_lock<std::mutex> hold(taking_lock);
+    while ((owner = taken_by[k].load()) == 0) taking.wait(hold);
+  }
+  record_buffer& buffer = buffers[owner - 1];
+  std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::uint32_t w = wait_for_records(buffer, r);
+    for (; r != w; ++r) {
+      const tree_record& record = buffer.records[r % buffer_records];
+      const bool end = record.sign == 0;
+      const int failed = end ? 0 : store_record(record, store);
+      buffer.read.store(r + 1);
+      if (buffer.writer_sleeping.load() && buffer.written.load() - (r + 1) <= buffer_records - room_to_resume)
+        wake_if(buffer, buffer.writer_sleeping);
+      if (end || failed) return failed;
+    }
+  }
+}
+
+void stop_workers(int started) {
+  stopping.store(true);
+  for (int w = 0; w < started; ++w) {
+    { const std::lock_guard<std::mutex> hold(buffers[w].lock); }
+    buffers[w].wake.notify_all();
+  }
+}
+
+}  // namespace
+
+void set_worker_limit(int threads) { workers::set_limit(threads); }
+int worker_limit() { return workers::limit(); }
+void set_split_after(long states) { split_after = states > 0 ? states : limits::split_after_states; }
+long split_after_states() { return split_after; }
+
+int search_workers() {
+  // The main thread, which stores the terms, is one of the threads.
+  return std::clamp(workers::count() - 1, 0, limits::max_search_workers);
+}
+
+int finish_search_in_parallel(term_store& store) {
+  const int workers = search_workers();
+  const int count = workers >= 1 ? split_paused_search(std::min(workers * limits::subproblems_per_worker, limits::subproblem_slots)) : -1;
+  if (count < 0) {
+    // No split: the search goes on where it paused, as on one thread.
+    next_common_tree();
+    while (enum_state == 1) {
+      tree_record record;
+      make_record(record);
+      if (store_record(record, store)) return 1;
+      next_common_tree();
+    }
+    return 0;
+  }
+  subproblem_total = count;
+  if (count == 0) return 0;
+
+  for (int k = 0; k < count; ++k) taken_by[k].store(0, std::memory_order_relaxed);
+  for (int w = 0; w < workers; ++w) {
+    buffers[w].written.store(0, std::memory_order_relaxed);
+    buffers[w].read.store(0, std::memory_order_relaxed);
+  }
+  next_subproblem.store(0, std::memory_order_relaxed);
+  stopping.store(false, std::memory_order_relaxed);
+  worker_states.store(0, std::memory_order_relaxed);
+  worker_subproblems.store(0, std::memory_order_relaxed);
+
+  std::array<std::thread, limits::max_search_workers> threads;
+  int started = 0;
+  for (; started < std::min(workers, count); ++started) {
+    try {
+      threads[started] = std::thread(work, started);
+    } catch (...) {
+      break;  // fewer workers, or the main thread alone
+    }
+  }
+  int failed = 0;
+  if (started == 0) {
+    failed = search_here(store);
+  } else {
+    for (int k = 0; k < count && !failed; ++k) failed = drain(k, store);
+    if (failed) stop_workers(started);
+    for (int w = 0; w < started; ++w) threads[w].join();
+    search_node_total += worker_states.load(std::memory_order_relaxed);
+    worker_subproblem_total += worker_subproblems.load(std::memory_order_relaxed);
+  }
+  enum_state = 2;
+  return failed;
+}
+
+}  // namespace trees

@@ -11,13 +11,17 @@ Every network is analysed for g21 = v(p2)/v(p1) with i2 = 0.
 
 
 class Network:
-    def __init__(self, family, size, elements, ports, note=""):
+    def __init__(self, family, size, elements, ports, note="", fast_only=False):
         self.family = family
         self.size = size
         self.name = f"{family}_{size}"
         self.elements = elements
         self.ports = ports  # (p1+, p1-, p2+, p2-)
         self.note = note
+        # measured with the program alone (its fast and one-thread builds),
+        # under the bench's address-space guard, once the machine has the
+        # memory free
+        self.fast_only = fast_only
 
     def netlist(self):
         lines = [f"{{{self.note or self.name}}}"]
@@ -36,7 +40,7 @@ def rc_ladder(n):
         el.append(("r", f"r{k}", k - 1 if k > 1 else 100, k))
         el.append(("c", f"c{k}", k, 0))
     # the input node is 100 so that node 0 is the common ground of both ports
-    return Network("rc_ladder", n, el, (100, 0, n, 0), f"RC ladder, {n} sections")
+    return Network("rc_ladder", n, el, (100, 0, n, 0), f"RC ladder, {n} sections", fast_only=n >= 15)
 
 
 def sallen_key(n, opamp):
@@ -117,7 +121,7 @@ def lattice(n):
 
 def family():
     nets = []
-    nets += [rc_ladder(n) for n in range(4, 15)]
+    nets += [rc_ladder(n) for n in range(4, 17)]
     nets += [sallen_key(n, False) for n in range(1, 5)]
     nets += [sallen_key(n, True) for n in range(1, 5)]
     nets += [gmc_ladder(n) for n in (3, 5, 7, 9, 11, 13, 15)]

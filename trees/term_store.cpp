@@ -205,9 +205,26 @@ void place_rows_in_column_order(term_store& store) {
       target[r] = next++;
     }
   if (next != n) return;
+  // With a scratch copy the columns gather their rows on several threads
+  // and the copy goes back in one stream; without it, each swap puts one
+  // row in its place.
+  std::unique_ptr<term_row[]> gathered(
+      n >= limits::parallel_column_terms ? new (std::nothrow) term_row[static_cast<std::size_t>(n)] : nullptr);
+  if (gathered) {
+    for_each_column(store, [&store, &gathered, target](int p) {
+      constexpr std::int32_t ahead = 8;
+      const std::int32_t count = store.power_count[p];
+      for (std::int32_t k = 0; k < count; ++k) {
+        if (k + ahead < count) __builtin_prefetch(&store.termlist[store.poly[k + ahead][p]]);
+        const std::int32_t r = store.poly[k][p];
+        gathered[target[r]] = store.termlist[r];
+      }
+    });
+    std::memcpy(static_cast<void*>(store.termlist), gathered.get(), sizeof(term_row) * static_cast<std::size_t>(n));
+  }
   for (int p = 0; p < limits::powers; ++p)
     for (std::int32_t k = 0; k < store.power_count[p]; ++k) store.poly[k][p] = target[store.poly[k][p]];
-  // Each swap puts one row in its place.
+  if (gathered) return;
   for (std::int32_t r = 0; r < n; ++r)
     while (target[r] != r) {
       const std::int32_t t = target[r];
@@ -307,18 +324,44 @@ bool key_layout_of(const term_store& store, const int* symbols, int count, key_l
   // The bounds are taken over every row in memory order, a cheap stream;
   // rows a column does not list only widen them, and the keys stay exact.
   // Counters of the row's own width, so that the loop runs on vectors.
+  // A large store is scanned in parts on several threads, each with bounds
+  // of its own, which are then combined.
+  struct bounds {
+    exponent_value least[limits::symbols];
+    exponent_value most[limits::symbols];
+  };
+  constexpr int parts_at_most = 16;
+  std::array<bounds, parts_at_most> part_bounds;
+  const int span = store.symbol_span;
+  const std::int32_t n = store.term_count;
+  const int parts = n < limits::parallel_column_terms ? 1 : parts_at_most;
+  auto scan = [&](int part) {
+    bounds& b = part_bounds[static_cast<std::size_t>(part)];
+    std::fill(b.least, b.least + limits::symbols, INT16_MAX);
+    std::fill(b.most, b.most + limits::symbols, INT16_MIN);
+    const std::int32_t from = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / parts);
+    const std::int32_t to = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (part + 1) / parts);
+    for (std::int32_t r = from; r < to; ++r) {
+      const exponent_value* e = store.termlist[r].exponents;
+      for (int l = 0; l < span; ++l) {
+        b.least[l] = std::min(b.least[l], e[l]);
+        b.most[l] = std::max(b.most[l], e[l]);
+      }
+    }
+  };
+  if (parts == 1)
+    scan(0);
+  else
+    workers::run_parts(parts, scan);
   exponent_value least[limits::symbols];
   exponent_value most[limits::symbols];
-  std::fill(least, least + limits::symbols, INT16_MAX);
-  std::fill(most, most + limits::symbols, INT16_MIN);
-  const int span = store.symbol_span;
-  for (std::int32_t r = 0; r < store.term_count; ++r) {
-    const exponent_value* e = store.termlist[r].exponents;
+  std::copy(part_bounds[0].least, part_bounds[0].least + limits::symbols, least);
+  std::copy(part_bounds[0].most, part_bounds[0].most + limits::symbols, most);
+  for (int part = 1; part < parts; ++part)
     for (int l = 0; l < span; ++l) {
-      least[l] = std::min(least[l], e[l]);
-      most[l] = std::max(most[l], e[l]);
+      least[l] = std::min(least[l], part_bounds[static_cast<std::size_t>(part)].least[l]);
+      most[l] = std::max(most[l], part_bounds[static_cast<std::size_t>(part)].most[l]);
     }
-  }
   layout.fields = 0;
   int bits = 0;
   for (int i = 0; i < count; ++i) {

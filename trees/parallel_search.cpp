@@ -157,17 +157,23 @@ int store_record(const tree_record& record, term_store& store) {
   return insert_term(record.sign, record.power, count, edges.data(), store);
 }
 
+// The main thread's current search to its end, storing each tree's term.
+int store_search_here(term_store& store) {
+  next_common_tree();
+  while (enum_state == 1) {
+    tree_record record;
+    make_record(record);
+    if (store_record(record, store)) return 1;
+    next_common_tree();
+  }
+  return 0;
+}
+
 // The subproblems one after the other on the main thread.
 int search_here(term_store& store) {
   for (int k = 0; k < subproblem_total; ++k) {
     load_subproblem(k);
-    next_common_tree();
-    while (enum_state == 1) {
-      tree_record record;
-      make_record(record);
-      if (store_record(record, store)) return 1;
-      next_common_tree();
-    }
+    if (store_search_here(store)) return 1;
   }
   return 0;
 }
@@ -233,17 +239,8 @@ int search_workers() {
 int finish_search_in_parallel(term_store& store) {
   const int workers = search_workers();
   const int count = workers >= 1 ? split_paused_search(std::min(workers * limits::subproblems_per_worker, limits::subproblem_slots)) : -1;
-  if (count < 0) {
-    // No split: the search goes on where it paused, as on one thread.
-    next_common_tree();
-    while (enum_state == 1) {
-      tree_record record;
-      make_record(record);
-      if (store_record(record, store)) return 1;
-      next_common_tree();
-    }
-    return 0;
-  }
+  // No split: the search goes on where it paused, as on one thread.
+  if (count < 0) return store_search_here(store);
   subproblem_total = count;
   if (count == 0) return 0;
 

@@ -62,7 +62,6 @@ inline constexpr int subproblems_per_worker = 256;
 // Term stores.
 inline constexpr int symbols = 104;              // exponent counters per term
 inline constexpr int powers = 43;                // powers of s 0..42
-inline constexpr int term_row_width = symbols + 2;
 inline constexpr int initial_termlist_rows = 4472;
 inline constexpr int initial_poly_rows = 104;
 inline constexpr int store_slots = 10;
@@ -83,6 +82,5 @@ inline constexpr int token_capacity = 128;
 inline constexpr int walk_stack_limit = 416;
 
 static_assert(limits::max_nodes == limits::generated_node_limit + 1);
-static_assert(limits::term_row_width == 106);
 
 }  // namespace limits

@@ -29,7 +29,6 @@ int count() {
 }
 
 void set_limit(int threads) { thread_limit = threads > 0 ? threads : built_limit; }
-int limit() { return thread_limit; }
 
 void run_parts(int parts, const std::function<void(int)>& task) {
   const int threads = std::min(count(), parts);

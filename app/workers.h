@@ -15,7 +15,6 @@ int count();
 // 0 = the machine; 1 keeps everything on the calling thread. For tests
 // and for a one-thread build of the programs (BRANTEL_WORKER_LIMIT).
 void set_limit(int threads);
-int limit();  // as set; 0 = the machine
 
 // Runs task(0) .. task(parts - 1), each once, on up to count() threads, the
 // calling thread among them, and returns when all have run. Parts are taken

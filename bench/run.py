@@ -357,21 +357,20 @@ def main():
     write_results(rows, header, notes, args, started, load_before)
 
 
+def first_match(path, pattern):
+    """The first group of pattern's first match in the file, or None."""
+    try:
+        with open(path) as f:
+            m = re.search(pattern, f.read())
+            return m.group(1) if m else None
+    except OSError:
+        return None
+
+
 def machine():
-    model = ""
-    try:
-        with open("/proc/cpuinfo") as f:
-            m = re.search(r"model name\s*:\s*(.*)", f.read())
-            model = m.group(1) if m else ""
-    except OSError:
-        pass
-    mem = ""
-    try:
-        with open("/proc/meminfo") as f:
-            m = re.search(r"MemTotal:\s*(\d+)", f.read())
-            mem = f"{int(m.group(1)) / 1024 / 1024:.0f} GiB" if m else ""
-    except OSError:
-        pass
+    model = first_match("/proc/cpuinfo", r"model name\s*:\s*(.*)") or ""
+    kib = first_match("/proc/meminfo", r"MemTotal:\s*(\d+)")
+    mem = f"{int(kib) / 1024 / 1024:.0f} GiB" if kib else ""
     def version(cmd):
         try:
             out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout.strip().splitlines()
@@ -379,13 +378,7 @@ def machine():
         except (OSError, subprocess.TimeoutExpired):
             return "?"
 
-    boost = "?"
-    try:
-        with open("/usr/include/boost/version.hpp") as f:
-            m = re.search(r'#define BOOST_LIB_VERSION "([^"]+)"', f.read())
-            boost = m.group(1) if m else "?"
-    except OSError:
-        pass
+    boost = first_match("/usr/include/boost/version.hpp", r'#define BOOST_LIB_VERSION "([^"]+)"') or "?"
     return (f"{model}, {os.cpu_count()} cores, {mem}, {platform.system()} {platform.release()} "
             f"(machine kind cpp); {version(['g++', '--version'])}; {version(['maxima', '--version'])}; "
             f"Boost {boost}")

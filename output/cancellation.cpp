@@ -48,13 +48,6 @@ void list_common_factors() {
   console::write("\n");
 }
 
-// A reduced exponent as the row keeps it. Only a term with coefficient 0
-// (never printed) can leave the counters' range, and only when no term of
-// either store had a nonzero coefficient; it keeps its sign.
-trees::exponent_value narrowed(std::int64_t e) {
-  return static_cast<trees::exponent_value>(std::clamp<std::int64_t>(e, INT16_MIN, INT16_MAX));
-}
-
 // The value of one term; its exponents lose the common part and every
 // valued symbol. Past `span` every exponent and every common exponent is 0
 // (see makecancellationlist), which leaves those counters as they are.
@@ -69,7 +62,7 @@ void evaluate_term(term_row& term, double& value, int span) {
     if (term.exponents[l] == cancel_exponents[l] || has_value(l))
       term.exponents[l] = 0;
     else
-      term.exponents[l] = narrowed(static_cast<std::int32_t>(term.exponents[l] - static_cast<std::int64_t>(cancel_exponents[l])));
+      term.exponents[l] = static_cast<trees::exponent_value>(term.exponents[l] - cancel_exponents[l]);
   }
 }
 
@@ -232,9 +225,11 @@ void makecancellationlist(term_store& store) {
 void evaluateliterals(term_store& store) {
   if (cancel_gcd == 0) cancel_gcd = 1;
   if (app::traced(app::trace_bit::common_factors)) list_common_factors();
-  // Without any nonzero term in either store the common exponents keep
-  // their reset value everywhere, and every counter takes part.
-  const int span = lowest_power == INT32_MAX ? limits::symbols : store.symbol_span;
+  // Only columns with a nonzero term are evaluated, so the common exponents
+  // are those of real terms: every one lies between 0 and the corrected
+  // exponents' bound, and a reduced exponent, even of a cancelled term,
+  // stays well inside the 16-bit counters.
+  const int span = store.symbol_span;
   trees::for_each_column(store, [&store, span](int p) {
     if (!column_has_nonzero_term(store, p)) return;
     for (int k = 0; k < store.power_count[p]; ++k) {

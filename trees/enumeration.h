@@ -70,14 +70,10 @@ extern thread_local constinit long search_node_total;
 // search_node_total; 0 while every search ran on the main thread.
 extern long worker_subproblem_total;
 
-// Threads the pruned search may use, the main thread (which stores the
-// terms) included: 0 = as the build says (BRANTEL_WORKER_LIMIT, whose 0 is
-// as many as the machine has), 1 = the main thread alone, n > 1 = n - 1
-// worker threads beside it; never more than limits::max_search_workers
-// workers. The same limit holds for the column work (app/workers.h), which
-// these two read and set.
-void set_worker_limit(int threads);
-int worker_limit();
+// The pruned search uses workers::count() threads (app/workers.h), the
+// main thread, which stores the terms, among them: workers::set_limit(1)
+// keeps it on the main thread alone, n > 1 gives n - 1 worker threads
+// beside it, never more than limits::max_search_workers.
 
 // States a pruned search runs on the main thread before the rest is split
 // for the workers (0 = limits::split_after_states); tests lower it so that

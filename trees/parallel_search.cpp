@@ -226,8 +226,6 @@ void stop_workers(int started) {
 
 }  // namespace
 
-void set_worker_limit(int threads) { workers::set_limit(threads); }
-int worker_limit() { return workers::limit(); }
 void set_split_after(long states) { split_after = states > 0 ? states : limits::split_after_states; }
 long split_after_states() { return split_after; }
 

@@ -432,19 +432,6 @@ void for_each_column(const term_store& store, const std::function<void(int)>& ta
   workers::run_parts(listed, [&columns, &task](int i) { task(columns[static_cast<std::size_t>(i)]); });
 }
 
-int column_symbol_span(const term_store& store, int p) {
-  int span = 1;
-  for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
-    const exponent_value* e = store.termlist[store.poly[k][p]].exponents;
-    for (int l = store.symbol_span - 1; l >= span; --l)
-      if (e[l] != 0) {
-        span = l + 1;
-        break;
-      }
-  }
-  return span;
-}
-
 std::uint64_t order_prefix(const exponent_value* exponents, int from, int span) {
   std::uint64_t key = 0;
   int shift = 63;

@@ -158,11 +158,6 @@ struct column_scratch {
   sort_entry* of(int p) const { return block ? block.get() + offset[static_cast<std::size_t>(p)] : nullptr; }
 };
 
-// One more than the highest symbol index with a nonzero exponent in any
-// term listed in column p (all later counters are 0 in all of them), at
-// least 1.
-int column_symbol_span(const term_store& store, int p);
-
 // A 64-bit key that orders exponent vectors like their descending
 // lexicographic order wherever it differs: 3 bits per counter from counter
 // `from`, the counter plus 1 for 0 to 5; a counter out of that range ends the

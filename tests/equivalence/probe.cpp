@@ -2,7 +2,7 @@
 // this process on the contents of INPUT and prints what it prints. With
 // FAIL_FROM (0 = none), the memory request of that number (1 = the first)
 // and every later one is refused. THREADS sets the threads of the pruned
-// search (trees::set_worker_limit) and SPLIT_AFTER the states it searches
+// search (workers::set_limit) and SPLIT_AFTER the states it searches
 // before it splits (trees::set_split_after); the subproblems the workers
 // ran and the states searched are then reported on standard error as
 // "worker subproblems: N" and "search states: N".
@@ -17,6 +17,7 @@
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/memory.h"
+#include "app/workers.h"
 #include "trees/enumeration.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   const std::string input = text.str();
   console::read_from_memory(input.data(), input.size());
   if (argc >= 3 && std::atol(argv[2]) > 0) memory::fail_from(std::atol(argv[2]));
-  if (argc >= 4) trees::set_worker_limit(std::atoi(argv[3]));
+  if (argc >= 4) workers::set_limit(std::atoi(argv[3]));
   if (argc >= 5) trees::set_split_after(std::atol(argv[4]));
   const int status = app::run_program();
   console::flush();

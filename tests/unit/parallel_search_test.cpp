@@ -11,6 +11,7 @@
 
 #include "app/memory.h"
 #include "support/run_capture.h"
+#include "app/workers.h"
 #include "trees/enumeration.h"
 
 namespace {
@@ -70,7 +71,7 @@ struct outcome {
 // `split_after` states (0: the program's own threshold), and the memory
 // request `failing` and every later one refused (0: none).
 outcome run_on(const std::string& input, int threads, long split_after, long failing = 0) {
-  trees::set_worker_limit(threads);
+  workers::set_limit(threads);
   trees::set_split_after(split_after);
   if (failing > 0) memory::fail_from(failing);
   outcome result;
@@ -78,7 +79,7 @@ outcome run_on(const std::string& input, int threads, long split_after, long fai
   result.states = trees::search_node_total;
   result.subproblems = trees::worker_subproblem_total;
   memory::reset_failures();
-  trees::set_worker_limit(0);
+  workers::set_limit(0);
   trees::set_split_after(0);
   return result;
 }

@@ -39,6 +39,7 @@ import subprocess
 import tempfile
 
 from . import mna
+from .nodesets import NodeSets
 
 
 class SpiceError(Exception):
@@ -71,21 +72,13 @@ class Deck:
         is joined to the rest by no current-carrying element, so no current
         flows in the resistor and nothing in the solution changes but the
         undetermined potential of the island."""
-        parent = {}
-
-        def find(x):
-            parent.setdefault(x, x)
-            while parent[x] != x:
-                parent[x] = parent[parent[x]]
-                x = parent[x]
-            return x
-
+        sets = NodeSets()
         for a, b in self.branches:
-            parent[find(a)] = find(b)
+            sets.join(a, b)
         roots = {}
         for n in sorted(self.nodes):
-            roots.setdefault(find(n), n)
-        g = find("0")
+            roots.setdefault(sets.find(n), n)
+        g = sets.find("0")
         for root, n in sorted(roots.items()):
             if root != g:
                 self.add("Rgnd%d %s 0 1" % (self.uid(), n), (n, "0"))

@@ -23,6 +23,7 @@ order of edges and nodes.
 
 from . import expr as X
 from .linalg import det
+from .nodesets import NodeSets
 
 
 def edge_admittance(name, value_expr_of):
@@ -282,22 +283,14 @@ def tree_count(graph):
     """Spanning trees of the current graph that hold every forced edge (the
     raw trees the enumeration walks through), by the matrix-tree theorem on
     the graph with the forced edges contracted."""
-    parent = {}
-
-    def find(x):
-        parent.setdefault(x, x)
-        while parent[x] != x:
-            parent[x] = parent[parent[x]]
-            x = parent[x]
-        return x
-
+    sets = NodeSets()
+    find = sets.find
     for e in graph.edges:
         for n in e["i"] + e["v"]:
             find(n)
         if e["name"][0] in "oO":
-            a, b = e["i"]
-            parent[find(a)] = find(b)
-    nodes = sorted({find(n) for n in parent}, key=str)
+            sets.join(*e["i"])
+    nodes = sorted({find(n) for n in sets.labels()}, key=str)
     if len(nodes) <= 1:
         return 1.0
     idx = {n: i for i, n in enumerate(nodes[1:])}

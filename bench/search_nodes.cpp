@@ -36,6 +36,7 @@ int main() {
   dup2(saved, STDOUT_FILENO);
   close(saved);
   console::print("search nodes: %ld\n", trees::search_node_total);
+  console::print("search decisions: %ld\n", trees::search_decision_total);
   console::flush();
   return 0;
 }

@@ -348,6 +348,7 @@ void reset_enumeration() {
   real_node_count = 0;
   saved_states = {};
   search_node_total = 0;
+  search_decision_total = 0;
   worker_subproblem_total = 0;
 }
 

@@ -66,6 +66,11 @@ extern bool count_raw_trees;
 // the states the workers searched beyond the failing tree).
 extern thread_local constinit long search_node_total;
 
+// Edges the pruned search decided while it kept a witness common tree,
+// summed like search_node_total: with forced choices decided within a
+// state, the work per state is that of its decisions.
+extern thread_local constinit long search_decision_total;
+
 // Subproblems of the pruned search that worker threads ran, summed like
 // search_node_total; 0 while every search ran on the main thread.
 extern long worker_subproblem_total;

@@ -64,6 +64,7 @@ std::array<std::atomic<int>, limits::subproblem_slots> taken_by{};
 std::atomic<int> next_subproblem{0};
 std::atomic<bool> stopping{false};
 std::atomic<long> worker_states{0};
+std::atomic<long> worker_decisions{0};
 std::atomic<long> worker_subproblems{0};
 int subproblem_total = 0;
 std::mutex taking_lock;
@@ -143,6 +144,7 @@ void work(int worker) {
     ++done;
   }
   worker_states.fetch_add(search_node_total, std::memory_order_relaxed);
+  worker_decisions.fetch_add(search_decision_total, std::memory_order_relaxed);
   worker_subproblems.fetch_add(done, std::memory_order_relaxed);
 }
 
@@ -250,6 +252,7 @@ int finish_search_in_parallel(term_store& store) {
   next_subproblem.store(0, std::memory_order_relaxed);
   stopping.store(false, std::memory_order_relaxed);
   worker_states.store(0, std::memory_order_relaxed);
+  worker_decisions.store(0, std::memory_order_relaxed);
   worker_subproblems.store(0, std::memory_order_relaxed);
 
   std::array<std::thread, limits::max_search_workers> threads;
@@ -269,6 +272,7 @@ int finish_search_in_parallel(term_store& store) {
     if (failed) stop_workers(started);
     for (int w = 0; w < started; ++w) threads[w].join();
     search_node_total += worker_states.load(std::memory_order_relaxed);
+    search_decision_total += worker_decisions.load(std::memory_order_relaxed);
     worker_subproblem_total += worker_subproblems.load(std::memory_order_relaxed);
   }
   enum_state = 2;

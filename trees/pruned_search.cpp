@@ -23,10 +23,12 @@
 // below it, and the states are put aside in the order the search reaches
 // them, which is the order of their trees.
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 
 #include "evaluation/edge_list.h"
 #include "netlist/circuit_tables.h"
+#include "trees/common_basis.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
 #include "trees/tree_count.h"
@@ -35,6 +37,7 @@ namespace trees {
 
 bool count_raw_trees = false;
 thread_local constinit long search_node_total = 0;
+thread_local constinit long search_decision_total = 0;
 
 namespace {
 
@@ -53,6 +56,8 @@ struct alternative {
   int undeleted;   // edges not deleted
   int next_label;  // next free i-group label
   int next_v_label;
+  bool witness_known;
+  edge_set witness;  // a common tree of the state, when known
   std::array<int, limits::edge_slots> edge_status;  // edges below cursor; the rest are free
   std::array<int, limits::node_slots> node_label;
   std::array<int, limits::node_slots> v_label;
@@ -63,10 +68,21 @@ thread_local constinit std::array<int, limits::node_slots> v_label{};  // v-grap
 thread_local constinit int next_v_label = 1;
 thread_local constinit int cursor = 1;     // lowest edge that may be free
 thread_local constinit int undeleted = 0;  // edges not deleted
+// A common tree of the current state (all its contracted edges, none of its
+// deleted ones), when witness_known: proof that the state's branch holds
+// one, and the start from which the next states look for theirs.
+thread_local constinit edge_set witness{};
+thread_local constinit bool witness_known = false;
+// False while the search goes on in the state it was in, after an edge
+// that had only one choice; true once it reaches a new one.
+thread_local constinit bool new_state = true;
 // Set while the main thread searches the anchor and the forced edges, which
 // it always does itself before any worker starts; read only after that.
 int first_pruned_edge = 0;     // first edge after the anchor and the forced edges
 bool prefix_v_cycle = false;   // the anchor and forced edges close a v-graph cycle
+// Past the forced edges, keep a witness common tree; needed only when the
+// two graphs differ there (see graphs_coincide_past_forced_edges).
+bool common_tree_check = true;
 
 // Pausing and splitting, on the main thread only (workers keep both 0).
 thread_local constinit long pause_at = 0;  // search_node_total at which to pause; 0 = never
@@ -80,6 +96,9 @@ struct subproblem {
   int undeleted;
   int next_label;
   int next_v_label;
+  bool witness_known;
+  bool new_state;  // reached by a branch, not by a forced choice
+  edge_set witness;
   std::array<std::int8_t, limits::edge_slots> edge_status;  // edges below cursor
   std::array<std::int8_t, limits::node_slots> node_label;
   std::array<std::int8_t, limits::node_slots> v_label;
@@ -200,9 +219,10 @@ spanning spans_without(int e) {
   return spanning::both;
 }
 
-// Raw i-trees of the branch rooted at the current state: the spanning trees
-// of the i-graph of the free edges with the contracted groups as nodes.
-std::uint64_t raw_trees_of_branch() {
+// Raw i-trees of the branch rooted at the current state, or at the state
+// with the free edge `also_contracted` contracted too: the spanning trees of
+// the i-graph of the free edges with the contracted groups as nodes.
+std::uint64_t raw_trees_of_branch(int also_contracted = 0) {
   std::array<int, limits::node_slots> group_of_label{};
   std::array<int, limits::node_slots> group{};
   int groups = 0;
@@ -215,11 +235,24 @@ std::uint64_t raw_trees_of_branch() {
       group[n] = group_of_label[label] - 1;
     }
   }
+  if (also_contracted != 0) {
+    // Its two groups become one, the higher one renumbered into the lower
+    // and the last group into the freed number.
+    int a = group[i_node1[also_contracted]];
+    int b = group[i_node2[also_contracted]];
+    if (a == b) return 0;
+    if (a > b) std::swap(a, b);
+    --groups;
+    for (int n = 1; n <= search_minty_nodes; ++n) {
+      if (group[n] == b) group[n] = a;
+      else if (group[n] == groups) group[n] = b;
+    }
+  }
   std::array<int, limits::edge_slots> end1{};
   std::array<int, limits::edge_slots> end2{};
   int count = 0;
   for (int e = cursor; e <= search_edges; ++e) {
-    if (edge_status[e] != edge_free) continue;
+    if (edge_status[e] != edge_free || e == also_contracted) continue;
     end1[count] = group[i_node1[e]];
     end2[count] = group[i_node2[e]];
     ++count;
@@ -232,8 +265,8 @@ void add_raw_trees(std::uint64_t count) {
 }
 
 // Saves the state just after edge e was deleted, with `remaining` edges not
-// deleted.
-void push_state(int e, int remaining) {
+// deleted, and a common tree of it when known.
+void push_state(int e, int remaining, bool known = false, const edge_set& tree = {}) {
   if (stack_depth >= limits::saved_state_slots) return;  // the depth is bounded by a forest's edges
   alternative& entry = alternatives[stack_depth++];
   entry.count_only = false;
@@ -241,6 +274,8 @@ void push_state(int e, int remaining) {
   entry.undeleted = remaining;
   entry.next_label = next_label;
   entry.next_v_label = next_v_label;
+  entry.witness_known = known;
+  entry.witness = tree;
   std::copy_n(edge_status.begin() + 1, e, entry.edge_status.begin() + 1);
   std::copy_n(node_label.begin() + 1, search_minty_nodes, entry.node_label.begin() + 1);
   std::copy_n(v_label.begin() + 1, search_minty_nodes, entry.v_label.begin() + 1);
@@ -267,6 +302,8 @@ bool pop_state() {
     undeleted = entry.undeleted;
     next_label = entry.next_label;
     next_v_label = entry.next_v_label;
+    witness_known = entry.witness_known;
+    witness = entry.witness;
     std::copy_n(entry.edge_status.begin() + 1, cursor - 1, edge_status.begin() + 1);
     std::fill(edge_status.begin() + cursor, edge_status.begin() + search_edges + 1, edge_free);
     std::copy_n(entry.node_label.begin() + 1, search_minty_nodes, node_label.begin() + 1);
@@ -282,6 +319,48 @@ int contracted_below_cursor() {
   return count;
 }
 
+// The contracted and the free edges of the current state.
+void state_sets(edge_set& contracted, edge_set& free_edges) {
+  contracted = {};
+  free_edges = {};
+  for (int e = 1; e <= search_edges; ++e) {
+    if (edge_status[e] == -1) edge_add(contracted, e);
+    else if (edge_status[e] == edge_free) edge_add(free_edges, e);
+  }
+}
+
+edge_set both(const edge_set& a, const edge_set& b) { return {a[0] & b[0], a[1] & b[1]}; }
+
+// A common tree of the current state with edge e contracted too (when
+// `with_e`) or as it stands, starting from the witness; false when none.
+bool find_tree_of_state(int e, bool with_e, edge_set& tree) {
+  edge_set contracted;
+  edge_set free_edges;
+  state_sets(contracted, free_edges);
+  if (with_e) {
+    // e closing a cycle with the contracted edges leaves nothing to look for.
+    if (i_node1[e] == i_node2[e] || (node_label[i_node1[e]] != 0 && node_label[i_node1[e]] == node_label[i_node2[e]]))
+      return false;
+    if (v_node1[e] == v_node2[e] || (v_label[v_node1[e]] != 0 && v_label[v_node1[e]] == v_label[v_node2[e]]))
+      return false;
+    edge_add(contracted, e);
+    edge_remove(free_edges, e);
+  }
+  const two_graphs graphs{search_minty_nodes, i_node1.data(), i_node2.data(), v_node1.data(), v_node2.data()};
+  if (witness_known) {
+    if (with_e) {
+      if (exchange_in(graphs, witness, both(witness, free_edges), e, tree)) return true;
+    } else {
+      const edge_set outside{free_edges[0] & ~witness[0], free_edges[1] & ~witness[1]};
+      if (exchange_out(graphs, witness, outside, e, tree)) return true;
+      // Mostly an edge no single exchange replaces is a bridge of a graph.
+      if (spans_without(e) != spanning::both) return false;
+    }
+  }
+  const edge_set preferred = witness_known ? both(witness, free_edges) : edge_set{};
+  return find_common_tree(graphs, contracted, free_edges, preferred, tree);
+}
+
 // Keeps the current state as the next subproblem of the cut being made;
 // false when the table is full.
 bool put_aside() {
@@ -294,6 +373,9 @@ bool put_aside() {
   entry.undeleted = undeleted;
   entry.next_label = next_label;
   entry.next_v_label = next_v_label;
+  entry.witness_known = witness_known;
+  entry.new_state = new_state;
+  entry.witness = witness;
   for (int e = 1; e < cursor; ++e) entry.edge_status[e] = static_cast<std::int8_t>(edge_status[e]);
   for (int n = 1; n <= search_minty_nodes; ++n) {
     entry.node_label[n] = static_cast<std::int8_t>(node_label[n]);
@@ -344,6 +426,7 @@ int split_paused_search(int wanted) {
   // searched here, on one thread, but balances the workers better.
   while (subproblem_count < wanted && depth < deepest) {
     const long states_before = search_node_total;
+    const long decisions_before = search_decision_total;
     cut_count = 0;
     cut_overflow = false;
     bool fits = true;
@@ -353,6 +436,7 @@ int split_paused_search(int wanted) {
     }
     if (!fits) {
       search_node_total = states_before;
+      search_decision_total = decisions_before;
       break;
     }
     take_cut();
@@ -376,6 +460,9 @@ void load_subproblem(int k) {
   undeleted = entry.undeleted;
   next_label = entry.next_label;
   next_v_label = entry.next_v_label;
+  witness_known = entry.witness_known;
+  new_state = entry.new_state;
+  witness = entry.witness;
   // Entry 0 stands for the bottom of the stack, which is never restored.
   stack_depth = 1;
   pause_at = 0;
@@ -383,6 +470,42 @@ void load_subproblem(int k) {
   resuming = true;
   enum_state = 1;
 }
+
+namespace {
+
+// Whether the i-graph and the v-graph are the same graph once the anchor and
+// the forced edges, which every tree holds, are contracted in both: the
+// same groups of nodes, and every later edge joining the same two groups.
+// Then every spanning tree of the one is one of the other, and a branch
+// whose edges still span both graphs always holds a common tree.
+bool graphs_coincide_past_forced_edges() {
+  node_sets i_sets(search_minty_nodes);
+  node_sets v_sets(search_minty_nodes);
+  for (int e = 1; e < first_pruned_edge; ++e) {
+    i_sets.join(i_node1[e], i_node2[e]);
+    v_sets.join(v_node1[e], v_node2[e]);
+  }
+  // The same partition: each i-group maps to one v-group and back.
+  std::array<int, limits::node_slots> v_of_i{};
+  std::array<int, limits::node_slots> i_of_v{};
+  for (int n = 1; n <= search_minty_nodes; ++n) {
+    const int gi = i_sets.find(n);
+    const int gv = v_sets.find(n);
+    if (v_of_i[gi] == 0) v_of_i[gi] = gv;
+    if (i_of_v[gv] == 0) i_of_v[gv] = gi;
+    if (v_of_i[gi] != gv || i_of_v[gv] != gi) return false;
+  }
+  for (int e = first_pruned_edge; e <= search_edges; ++e) {
+    const int a = v_of_i[i_sets.find(i_node1[e])];
+    const int b = v_of_i[i_sets.find(i_node2[e])];
+    const int c = v_sets.find(v_node1[e]);
+    const int d = v_sets.find(v_node2[e]);
+    if (!((a == c && b == d) || (a == d && b == c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool pruned_search_applies() {
   if (search_minty_nodes <= 2 || search_edges < 1) return false;
@@ -393,6 +516,7 @@ bool pruned_search_applies() {
   for (int e = 2; e <= last_forced; ++e)
     if (!is_forced(e)) return false;
   first_pruned_edge = last_forced + 1;
+  common_tree_check = !graphs_coincide_past_forced_edges();
   return true;
 }
 
@@ -411,6 +535,8 @@ void next_common_tree() {
     undeleted = search_edges;
     prefix_v_cycle = false;
     resuming = false;
+    witness_known = false;
+    new_state = true;
     backtracking = false;
   } else if (enum_state == 1) {
     backtracking = !resuming;
@@ -430,6 +556,7 @@ void next_common_tree() {
         return;
       }
       backtracking = false;
+      new_state = true;
     }
 
     while (cursor <= search_edges && edge_status[cursor] != edge_free) ++cursor;
@@ -451,8 +578,9 @@ void next_common_tree() {
       enum_state = 3;
       return;
     }
-    ++search_node_total;
     const bool pruning = e >= first_pruned_edge;
+    if (new_state || !pruning || !common_tree_check) ++search_node_total;
+    new_state = true;
 
     // The one state that enters the pruned part of the search: all forced
     // edges are in its forest. Only the deletion of an edge can take away a
@@ -464,6 +592,54 @@ void next_common_tree() {
         backtracking = true;
         continue;
       }
+    }
+
+    // With the witness check every state of the pruned part holds a common
+    // tree: the witness. A branch that keeps the witness needs no search;
+    // the other one is looked at before it is taken.
+    const bool checking = pruning && common_tree_check;
+    if (checking && !witness_known) {
+      if (!find_tree_of_state(e, false, witness)) {
+        if (count_raw_trees) add_raw_trees(raw_trees_of_branch());
+        backtracking = true;
+        continue;
+      }
+      witness_known = true;
+    }
+    if (checking) {
+      // The state holds the witness, so no branch without a common tree is
+      // ever entered. An edge that every tree of the state leaves out, or
+      // every one takes, is decided within the state; only an edge with
+      // trees on both sides makes the search branch into new states.
+      ++search_decision_total;
+      edge_set tree;
+      const int remaining = undeleted - 1;
+      edge_status[e] = edge_deleted;
+      if (!edge_in(witness, e)) {
+        if (!find_tree_of_state(e, true, tree)) {
+          if (count_raw_trees) add_raw_trees(raw_trees_of_branch(e));
+          undeleted = remaining;
+          new_state = false;
+          continue;
+        }
+        push_state(e, remaining, true, witness);
+        witness = tree;
+      } else if (find_tree_of_state(e, false, tree)) {
+        push_state(e, remaining, true, tree);
+      } else {
+        if (count_raw_trees)
+          if (const std::uint64_t count = raw_trees_of_branch()) push_count(count);
+        new_state = false;
+      }
+      // The witness holds e and the contracted edges: no cycle in either graph.
+      const contraction grown = contract(e);
+      v_contract(e);
+      if (grown == contraction::spanning) {
+        ++raw_tree_count;
+        if (qualify_tree(true)) return;  // enum_state stays 1
+        backtracking = true;
+      }
+      continue;
     }
 
     if (!is_forced(e)) {

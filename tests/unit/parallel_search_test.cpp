@@ -117,12 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<network_case>& info) { return std::string(info.param.name); });
 
 TEST(ParallelSearch, SplitsAtTheProgramsOwnThresholdOnlyWhenTheSearchIsLarge) {
-  // gm-C ladder of order 12: its searches run past the threshold; order 3
-  // is over long before.
-  const std::string large = gmc_ladder(12, "p g21\n");
+  // Hybrid-pi amplifier of 6 stages: its search runs past the threshold
+  // even with every dead branch left out; the gm-C ladder of order 3 is
+  // over long before.
+  const std::string large = hybrid_pi(6, "p g21\n");
   const outcome alone = run_on(large, 1, 0);
   const outcome split = run_on(large, 8, 0);
-  EXPECT_GT(split.subproblems, 0);
+  EXPECT_GT(split.subproblems, 0) << alone.states;
   EXPECT_EQ(split.output, alone.output);
   EXPECT_EQ(split.states, alone.states);
   EXPECT_EQ(run_on(gmc_ladder(3, "p g21\n"), 8, 0).subproblems, 0);

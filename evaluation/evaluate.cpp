@@ -43,6 +43,23 @@ void evaluate_once(int topofun) {
 
 bool selected(int row) { return netlist::selection_flags[row] != 0; }
 
+// Whether a row printed after row r (by the test `printed`) reads the store
+// of the formula topofun.
+bool read_after(int r, int topofun, bool (*printed)(const parameter_row&, int)) {
+  for (int later = r + 1; later < limits::parameter_count; ++later) {
+    const parameter_row& row = parameter_table[later];
+    if (printed(row, later) && (row.num_topofun == topofun || row.den_topofun == topofun)) return true;
+  }
+  return false;
+}
+
+// Prints row r, letting the working copies take over the stores no later
+// row of the phase reads.
+void print_row(const parameter_row& row, int r, bool (*printed)(const parameter_row&, int)) {
+  output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun, !read_after(r, row.num_topofun, printed),
+                         !read_after(r, row.den_topofun, printed));
+}
+
 bool both_evaluated(const parameter_row& row) {
   return topofun_evaluated[row.num_topofun] && topofun_evaluated[row.den_topofun];
 }
@@ -77,11 +94,14 @@ void non_scattering_phase() {
     evaluate_once(row.den_topofun);
   }
   if (phase_count == 0) return;
+  const auto printed = [](const parameter_row& row, int r) {
+    return selected(r) && !is_scattering(row) && both_evaluated(row);
+  };
   for (int r = 0; r < limits::parameter_count; ++r) {
     const parameter_row& row = parameter_table[r];
-    if (!selected(r) || is_scattering(row) || !both_evaluated(row)) continue;
+    if (!printed(row, r)) continue;
     print_two_port_header(row);
-    output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun);
+    print_row(row, r, printed);
   }
   release_topofun_stores();
 }
@@ -109,11 +129,14 @@ void scattering_phase() {
     if (is_scattering(row) && !topofun_evaluated[row.num_topofun]) set_up(row.num_topofun);
   }
   if (phase_count == 0) return;
+  const auto printed = [](const parameter_row& row, int r) {
+    return selected(r) && is_scattering(row) && both_evaluated(row);
+  };
   for (int r = 0; r < limits::parameter_count; ++r) {
     const parameter_row& row = parameter_table[r];
-    if (!selected(r) || !is_scattering(row) || !both_evaluated(row)) continue;
+    if (!printed(row, r)) continue;
     print_scattering_header(row);
-    output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun);
+    print_row(row, r, printed);
   }
   release_topofun_stores();
 }

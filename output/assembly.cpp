@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "app/console.h"
 #include "app/driver.h"
@@ -56,11 +57,11 @@ void combineinit() {
   lowest_power = INT32_MAX;
 }
 
-int copy_term_store(int sign, int destination_slot, int source_topofun) {
+int copy_term_store(int sign, int destination_slot, int source_topofun, bool take_over) {
   if (!is_topofun(source_topofun) ||
       (destination_slot != trees::numerator_slot && destination_slot != trees::denominator_slot))
     return 1;
-  const trees::term_store& source = trees::term_stores[source_topofun];
+  trees::term_store& source = trees::term_stores[source_topofun];
   trees::term_store& copy = trees::term_stores[destination_slot];
   // A slot whose evaluation was given up holds no blocks; there is nothing to copy.
   if (!source.termlist || !source.termvalue || !source.poly) return 1;
@@ -93,6 +94,24 @@ int copy_term_store(int sign, int destination_slot, int source_topofun) {
   // copied (the rows past term_count and the index rows past the longest
   // column are never read from a working store before they are written).
   const auto used = static_cast<std::size_t>(source.term_count);
+  if (take_over) {
+    std::swap(copy.termlist, source.termlist);
+    std::swap(copy.termvalue, source.termvalue);
+    std::swap(copy.poly, source.poly);
+    // Past its rows in use a copy's termvalue reads 0.
+    std::memset(static_cast<void*>(copy.termvalue + used), 0, (rows - used) * sizeof(double));
+    if (sign < 0) {
+      for (std::size_t r = 0; r < used; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
+    }
+    copy.poly_size = source.poly_size;
+    copy.symbol_span = source.symbol_span;
+    copy.termlist_size = source.termlist_size;
+    copy.power_count = source.power_count;
+    copy.term_count = source.term_count;
+    source.term_count = 0;
+    source.power_count = {};
+    return 0;
+  }
   std::size_t used_index_rows = 0;
   for (const std::int32_t count : source.power_count)
     used_index_rows = std::max(used_index_rows, static_cast<std::size_t>(count));
@@ -112,7 +131,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun) {
   return 0;
 }
 
-int print_tree_buf(int sign, int num_topofun, int den_topofun) {
+int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bool den_last) {
   if (!is_topofun(num_topofun) || !is_topofun(den_topofun)) return 1;
   if (traced(bit::entries)) console::write("print_tree_buf entered\n");
   if (traced(bit::mask_fa))
@@ -121,9 +140,10 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun) {
                    evaluation::topofun_names[den_topofun], evaluation::tree_kind(den_topofun));
 
   if (traced(bit::entries)) console::write("copy numerator called\n");
-  if (copy_term_store(sign, trees::numerator_slot, num_topofun)) return 1;
+  // A formula serving as both numerator and denominator is read twice.
+  if (copy_term_store(sign, trees::numerator_slot, num_topofun, num_last && num_topofun != den_topofun)) return 1;
   if (traced(bit::entries)) console::write("copy denominator called\n");
-  if (copy_term_store(+1, trees::denominator_slot, den_topofun)) {
+  if (copy_term_store(+1, trees::denominator_slot, den_topofun, den_last)) {
     trees::free_term_store(trees::numerator_store());
     return 1;
   }

@@ -18,8 +18,15 @@ extern std::int32_t cancel_gcd;    // gcd of the absolute nonzero coefficients, 
 extern std::int32_t lowest_power;  // lowest power of s holding a nonzero coefficient
 
 // Result assembly. print_tree_buf returns 0 on success, 1 on failure.
-int print_tree_buf(int sign, int num_topofun, int den_topofun);
-int copy_term_store(int sign, int destination_slot, int source_topofun);
+// num_last and den_last tell it that no later function of the phase reads
+// that formula's store: its working copy then takes the store's blocks
+// over instead of copying them (see copy_term_store).
+int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last = false, bool den_last = false);
+// With take_over the copy still obtains its three blocks, so the requests
+// and their failures are those of a copy, but it swaps them with the
+// source's: the copy gets the source's rows, and the source is left empty
+// (no terms) in the fresh blocks until it is released.
+int copy_term_store(int sign, int destination_slot, int source_topofun, bool take_over = false);
 void combineinit();
 
 // The cancellation list as the program starts; for a new run in the same process.

@@ -3,6 +3,8 @@
 // polynomial body.
 #include "output_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int V = 0, Wijkl = 1;
@@ -243,6 +245,39 @@ TEST_F(PolyListing, StoreWithoutPrintableTermIsZero) {
   store().power_count.fill(0);
   output::print_poly(store());
   EXPECT_EQ(out, "\n        0\n");
+}
+
+// A copy that takes the source's blocks over has what a plain copy has:
+// the same columns and the sign applied, with the source left empty; it
+// requests its three blocks all the same, so a refused one fails it alike.
+TEST_F(OutputTest, TakingTheBlocksOverGivesThePlainCopy) {
+  name_symbols({"R1", "L1", "C1"});
+  add(Wijkl, 1, {"R1", "L1"});
+  add(Wijkl, 2, {"C1"});
+  add(Wijkl, 1, {"L1", "C1"});
+  ASSERT_EQ(output::copy_term_store(-1, trees::numerator_slot, Wijkl), 0);
+  std::vector<Column> plain;
+  for (int p = 0; p < 3; ++p) plain.push_back(column(trees::numerator_store(), p));
+  Column negated = plain[1];
+  std::sort(negated.begin(), negated.end());
+  EXPECT_EQ(negated, Column({"-1*R1*L1", "-2*C1"}));
+  trees::free_term_store(trees::numerator_store());
+
+  const long before = memory::requests();
+  ASSERT_EQ(output::copy_term_store(-1, trees::numerator_slot, Wijkl, true), 0);
+  EXPECT_EQ(memory::requests() - before, 3);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(column(trees::numerator_store(), p), plain[static_cast<std::size_t>(p)]);
+  EXPECT_EQ(trees::numerator_store().termvalue[trees::numerator_store().term_count], 0.0);
+  const trees::term_store& source = trees::term_stores[Wijkl];
+  EXPECT_EQ(source.term_count, 0);
+  for (int p = 0; p < limits::powers; ++p) EXPECT_EQ(source.power_count[p], 0);
+  ASSERT_NE(source.termlist, nullptr);
+  trees::free_term_store(trees::numerator_store());
+
+  memory::fail_from(2);
+  EXPECT_EQ(output::copy_term_store(-1, trees::numerator_slot, Wijkl, true), 1);
+  EXPECT_NE(out.find("can't allocate space for termvalue"), std::string::npos);
+  memory::reset_failures();
 }
 
 }  // namespace

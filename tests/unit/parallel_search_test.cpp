@@ -169,3 +169,41 @@ TEST(ParallelSearch, RefusedGrowthWhileWorkersRunFailsAsOnOneThread) {
 }
 
 }  // namespace
+
+// Sum of the "qualified common trees:" counts that trace bit 64 prints,
+// one per search.
+long printed_common_trees(const std::string& output) {
+  long total = 0;
+  const std::string label = "qualified common trees:";
+  for (std::size_t at = output.find(label); at != std::string::npos; at = output.find(label, at + 1))
+    total += std::stol(output.substr(at + label.size()));
+  return total;
+}
+
+// Networks with controlled sources, whose two graphs differ: with a
+// common tree kept for every state, the search enters no branch without
+// one, and since an edge with only one choice is decided within its state,
+// every state past the anchor and forced edges is the root or a side of a
+// branching. That gives at most two states per accepted tree, plus the
+// anchor and forced edges of each search. The search that only pruned
+// v-graph cycles and lost spanning needed 90 states per tree on the gm-C
+// ladder of order 9 and 8 on the Sallen-Key VCVS cascade of 4.
+TEST(PrunedSearch, EntersNoBranchWithoutACommonTree) {
+  struct active_case {
+    const char* name;
+    std::string input;
+  };
+  const active_case cases[] = {
+      {"gmc_ladder_9", gmc_ladder(9, "p g21\np y12\nt 64\n")},
+      {"hybrid_pi_4", hybrid_pi(4, "p g21\np z11\nt 64\n")},
+      {"sallen_key_opamp_3", sallen_key_opamp(3, "p g21\nt 64\n")},
+  };
+  for (const active_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome run = run_on(c.input, 1, 0);
+    const long trees = printed_common_trees(run.output);
+    ASSERT_GT(trees, 10);
+    // Four formulas at most, each with its anchor and at most 3 op-amp edges.
+    EXPECT_LE(run.states, 2 * trees + 4 * 4);
+  }
+}

@@ -220,7 +220,7 @@ def main():
     work = tempfile.mkdtemp(prefix="brantel-bench-")
     started = time.strftime('%Y-%m-%d %H:%M')
     load_before = load_average()
-    header = ("network", "raw_trees", "common_trees", "terms", "nodes/tree", "fast_s", "1thread_s", "speedup",
+    header = ("network", "raw_trees", "common_trees", "terms", "nodes/tree", "checks/tree", "fast_s", "1thread_s", "speedup",
               "terms/s", "peak_MB", "bytes/term", "faithful_s", "maxima_s", "boost_s",
               "faithful/fast", "maxima/fast", "boost/fast", "same")
 
@@ -258,12 +258,17 @@ def main():
         os.remove(count_out)
 
         nodes_per_tree = None
+        decisions_per_tree = None
         nodes_out = os.path.join(work, net.name + ".nodes.out")
         r = run_to_file([node_counter], net_in, nodes_out, args.fast_bound, guard)
         with open(nodes_out) as f:
-            m = re.search(r"search nodes: (\d+)", f.read())
+            counts = f.read()
+        m = re.search(r"search nodes: (\d+)", counts)
+        d = re.search(r"search decisions: (\d+)", counts)
         if m and common > 0:
             nodes_per_tree = int(m.group(1)) / common
+        if d and common > 0:
+            decisions_per_tree = int(d.group(1)) / common
 
         t_single = None
         if single:
@@ -345,7 +350,7 @@ def main():
         os.remove(fast_out)
 
         peak_bytes = peak_kib * 1024
-        row = (net.name, raw, common, terms, fmt_count(nodes_per_tree, 2), fmt_time(t_fast),
+        row = (net.name, raw, common, terms, fmt_count(nodes_per_tree, 2), fmt_count(decisions_per_tree, 2), fmt_time(t_fast),
                fmt_time(t_single) if single else "-", fmt_ratio(t_single, t_fast),
                fmt_count(terms / t_fast if t_fast > 0 else None), f"{peak_bytes / 1e6:.1f}",
                fmt_count(peak_bytes / terms if terms else None),

@@ -142,6 +142,8 @@ void print(const char* format, ...) {
 
 void write(const char* text) { output(text, std::strlen(text)); }
 
+void write(const char* text, std::size_t length) { output(text, length); }
+
 void flush() { std::fflush(stdout); }
 
 void progress_start(const char* function_name) {

@@ -19,8 +19,10 @@ int read_byte();
 // printf-style output to the current sink.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Writes a text as it stands ("%s" without a format pass).
+// Writes a text as it stands ("%s" without a format pass); the second form
+// writes `length` bytes of it.
 void write(const char* text);
+void write(const char* text, std::size_t length);
 
 // Redirection for tests and the fuzz target. read_from_memory makes read_byte
 // deliver the given bytes (which must outlive the reading) and then -1;

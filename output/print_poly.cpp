@@ -2,13 +2,17 @@
 // by the common power), one line per term with its value and remaining
 // symbols. The rational-function form adds explicit "+" signs and " * "
 // operators so that the framed function reads as one expression.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "app/console.h"
 #include "app/driver.h"
+#include "app/workers.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
 
@@ -47,12 +51,16 @@ std::size_t format_value(char* out, double value) {
   return static_cast<std::size_t>(std::snprintf(out, 24, "%g", value));
 }
 
-// One term line, formatted into one buffer and written at once: the text
-// is that of printing "%g", " %s   " and " %s^%-2d" piece by piece.
-void print_term(const trees::term_row& term, int span, const name_lengths& lengths, double value, bool rational) {
-  // 9 blanks, "+", a "%g" value (at most 13 characters) and per symbol at
-  // most " * ", a blank, 12 name characters, "^" and 11 exponent digits.
-  char line[32 + limits::symbols * 28];
+// The longest term line: 9 blanks, "+", a "%g" value (at most 13
+// characters) and per symbol at most " * ", a blank, 12 name characters,
+// "^" and 11 exponent digits, then the newline.
+constexpr std::size_t longest_line = 32 + limits::symbols * 28;
+
+// One term line into `line` (longest_line bytes), without a terminating
+// 0; its length. The text is that of printing "%g", " %s   " and " %s^%-2d"
+// piece by piece.
+std::size_t format_term(const trees::term_row& term, int span, const name_lengths& lengths, double value,
+                        bool rational, char* line) {
   std::size_t n = 0;
   std::memcpy(line, "         ", 9);
   n = 9;
@@ -77,12 +85,75 @@ void print_term(const trees::term_row& term, int span, const name_lengths& lengt
       line[n++] = static_cast<char>('0' + exponent);
       line[n++] = ' ';
     } else {
-      n += static_cast<std::size_t>(std::snprintf(line + n, 16, "^%-2d", exponent));
+      char digits[16];
+      const int d = std::snprintf(digits, sizeof digits, "^%-2d", exponent);
+      std::memcpy(line + n, digits, static_cast<std::size_t>(d));
+      n += static_cast<std::size_t>(d);
     }
   }
   line[n++] = '\n';
-  line[n] = '\0';
-  console::write(line);
+  return n;
+}
+
+// Terms k in [first, end) of column p, each written as it is formatted.
+void print_terms(const trees::term_store& store, int p, std::int32_t first, std::int32_t end,
+                 const name_lengths& lengths, bool rational) {
+  char line[longest_line];
+  for (std::int32_t k = first; k < end; ++k) {
+    const std::int32_t r = store.poly[k][p];
+    const double value = store.termvalue[r];
+    if (value != 0.0) console::write(line, format_term(store.termlist[r], store.symbol_span, lengths, value, rational, line));
+  }
+}
+
+// A long column is formatted on the worker threads, a round of parts at a
+// time, each part into its own fixed buffer; the main thread writes the
+// parts in order. A part whose buffer fills up stops there, and the main
+// thread prints the rest of it itself, so the text is always the one the
+// terms give in order. Without the buffers the column is printed on the
+// calling thread.
+constexpr std::int32_t part_terms = 2048;
+constexpr std::size_t part_bytes = 512 * 1024;
+constexpr int max_round = 32;  // parts formatted at once
+static_assert(part_bytes >= 2 * longest_line);
+
+void print_column(const trees::term_store& store, int p, const name_lengths& lengths, bool rational) {
+  const std::int32_t count = store.power_count[p];
+  const int threads = workers::count();
+  if (threads <= 1 || count < 4 * part_terms) {
+    print_terms(store, p, 0, count, lengths, rational);
+    return;
+  }
+  const int round = std::min(2 * threads, max_round);
+  std::unique_ptr<char[]> buffers(new (std::nothrow) char[part_bytes * static_cast<std::size_t>(round)]);
+  if (!buffers) {
+    print_terms(store, p, 0, count, lengths, rational);
+    return;
+  }
+  std::array<std::size_t, max_round> filled{};
+  std::array<std::int32_t, max_round> stopped{};
+  for (std::int32_t first = 0; first < count; first += part_terms * round) {
+    const int parts = static_cast<int>(std::min<std::int64_t>(round, (count - first + part_terms - 1) / part_terms));
+    workers::run_parts(parts, [&](int part) {
+      char* text = buffers.get() + part_bytes * static_cast<std::size_t>(part);
+      const std::int32_t begin = first + part_terms * part;
+      const std::int32_t end = std::min(count, begin + part_terms);
+      std::size_t n = 0;
+      std::int32_t k = begin;
+      for (; k < end && n + longest_line <= part_bytes; ++k) {
+        const std::int32_t r = store.poly[k][p];
+        const double value = store.termvalue[r];
+        if (value != 0.0) n += format_term(store.termlist[r], store.symbol_span, lengths, value, rational, text + n);
+      }
+      filled[static_cast<std::size_t>(part)] = n;
+      stopped[static_cast<std::size_t>(part)] = k;
+    });
+    for (int part = 0; part < parts; ++part) {
+      console::write(buffers.get() + part_bytes * static_cast<std::size_t>(part), filled[static_cast<std::size_t>(part)]);
+      const std::int32_t end = std::min(count, first + part_terms * (part + 1));
+      print_terms(store, p, stopped[static_cast<std::size_t>(part)], end, lengths, rational);
+    }
+  }
 }
 
 }  // namespace
@@ -97,10 +168,7 @@ void print_poly(const trees::term_store& store) {
     if (!column_is_printable(store, p)) continue;
     ++groups;
     console::print(rational ? "\n + s^%-2d * (\n" : "\n + s^%-2d (\n", p - lowest_power);
-    for (int k = 0; k < store.power_count[p]; ++k) {
-      const std::int32_t r = store.poly[k][p];
-      if (store.termvalue[r] != 0.0) print_term(store.termlist[r], store.symbol_span, lengths, store.termvalue[r], rational);
-    }
+    print_column(store, p, lengths, rational);
     console::write("        )");
   }
   if (groups == 0) console::write("\n        0");

@@ -74,4 +74,27 @@ TEST_F(ColumnWorkers, EveryPartRunsOnce) {
   }
 }
 
+// A symbolic ladder whose names take the 12 characters a name may have,
+// printed in the rational form: a term line of 13 symbols is some 260
+// bytes, so the 2048 lines of a formatting part overflow its 512 KB buffer
+// and the part is finished by the main thread. Every way must print the
+// lines of one thread, in order.
+TEST_F(ColumnWorkers, LongTermLinesPrintAsOnOneThread) {
+  std::string input = "{RC ladder with long names}\n";
+  for (int k = 1; k <= 13; ++k) {
+    const std::string number = (k < 10 ? "0" : "") + std::to_string(k);
+    input += "resistor__" + number + " " + (k == 1 ? "100" : std::to_string(k - 1)) + " " + std::to_string(k) + "\n";
+    input += "capacitor_" + number + " " + std::to_string(k) + " 0\n";
+  }
+  input += "f 100 0 13 0\np g21\nt 4096\nend\n";
+  workers::set_limit(1);
+  const std::string one = test_support::mask_timing(test_support::run(input));
+  ASSERT_NE(one.find(" *  resistor__13"), std::string::npos);
+  ASSERT_GT(one.size(), 40u << 20);
+  for (int threads : {2, 8}) {
+    workers::set_limit(threads);
+    EXPECT_TRUE(test_support::mask_timing(test_support::run(input)) == one) << threads << " threads";
+  }
+}
+
 }  // namespace

@@ -148,12 +148,18 @@ void work(int worker) {
   worker_subproblems.fetch_add(done, std::memory_order_relaxed);
 }
 
-int store_record(const tree_record& record, term_store& store) {
-  std::array<int, limits::node_slots> edges;
+// The symbol edges of a record, in increasing order; their count.
+int record_edges(const tree_record& record, std::array<int, limits::node_slots>& edges) {
   int count = 0;
   for (int word = 0; word < 2; ++word)
     for (std::uint64_t bits = record.symbol_edges[word]; bits != 0 && count < limits::node_slots; bits &= bits - 1)
       edges[count++] = 64 * word + std::countr_zero(bits);
+  return count;
+}
+
+int store_record(const tree_record& record, term_store& store) {
+  std::array<int, limits::node_slots> edges;
+  const int count = record_edges(record, edges);
   ++common_tree_count;
   console::progress_update(common_tree_count);
   return insert_term(record.sign, record.power, count, edges.data(), store);
@@ -204,9 +210,29 @@ int drain(int k, term_store& store) {
   }
   record_buffer& buffer = buffers[owner - 1];
   std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
+  // The hashes of the records a few ahead, whose buckets and chains are
+  // being fetched while the records before them are stored.
+  constexpr std::uint32_t bucket_ahead = 8;
+  constexpr std::uint32_t chain_ahead = 4;
+  std::array<std::uint64_t, 16> ahead_hash{};
+  std::array<std::uint32_t, 16> ahead_record{};
+  ahead_record.fill(~0u);
   for (;;) {
     const std::uint32_t w = wait_for_records(buffer, r);
     for (; r != w; ++r) {
+      if (w - r > bucket_ahead) {
+        const std::uint32_t a = r + bucket_ahead;
+        const tree_record& later = buffer.records[a % buffer_records];
+        if (later.sign != 0) {
+          std::array<int, limits::node_slots> edges;
+          const int count = record_edges(later, edges);
+          ahead_hash[a % 16] = term_hash(count, edges.data());
+          ahead_record[a % 16] = a;
+          prefetch_bucket(store, ahead_hash[a % 16]);
+        }
+      }
+      if (w - r > chain_ahead && ahead_record[(r + chain_ahead) % 16] == r + chain_ahead)
+        prefetch_chain(store, ahead_hash[(r + chain_ahead) % 16]);
       const tree_record& record = buffer.records[r % buffer_records];
       const bool end = record.sign == 0;
       const int failed = end ? 0 : store_record(record, store);

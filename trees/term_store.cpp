@@ -167,11 +167,28 @@ void link_row(term_store& store, std::int32_t r, std::uint64_t hash, std::uint32
 }
 
 // After the term rows grew: the table is built again over the larger block.
+// The buckets are reached at random, so each is fetched some rows ahead of
+// the row that is linked into it.
 void rehash(term_store& store) {
   const std::uint32_t count = bucket_count(store);
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
-  for (std::int32_t r = 0; r < store.term_count; ++r)
-    link_row(store, r, hash_of(store.termlist[r].exponents, store.symbol_span), count);
+  constexpr std::int32_t ahead = 16;
+  std::array<std::uint64_t, ahead> hashes{};
+  const std::int32_t n = store.term_count;
+  const std::int32_t* table = buckets(store);
+  for (std::int32_t r = 0; r < std::min(ahead, n); ++r) {
+    hashes[static_cast<std::size_t>(r)] = hash_of(store.termlist[r].exponents, store.symbol_span);
+    __builtin_prefetch(table + bucket_of(hashes[static_cast<std::size_t>(r)], count));
+  }
+  for (std::int32_t r = 0; r < n; ++r) {
+    const auto slot = static_cast<std::size_t>(r % ahead);
+    const std::uint64_t hash = hashes[slot];
+    if (r + ahead < n) {
+      hashes[slot] = hash_of(store.termlist[r + ahead].exponents, store.symbol_span);
+      __builtin_prefetch(table + bucket_of(hashes[slot], count));
+    }
+    link_row(store, r, hash, count);
+  }
 }
 
 // Sorts column p into descending order of the exponents of the layout's
@@ -529,6 +546,28 @@ void free_term_store(term_store& store) {
   store.termlist = nullptr;
   store.poly = nullptr;
   store.termvalue = nullptr;
+}
+
+std::uint64_t term_hash(int count, const int* symbol_edges) {
+  std::uint64_t hash = 0;
+  for (int e = 0; e < count; ++e) {
+    const int symbol = evaluation::dbranchmap[symbol_edges[e]];
+    if (symbol >= 0 && symbol < limits::symbols) hash += symbol_keys[static_cast<std::size_t>(symbol)];
+  }
+  return hash;
+}
+
+void prefetch_bucket(const term_store& store, std::uint64_t hash) {
+  if (&store != collecting || !store.termvalue) return;
+  const auto* table = reinterpret_cast<const std::int32_t*>(store.termvalue);
+  __builtin_prefetch(table + bucket_of(hash, bucket_count(store)));
+}
+
+void prefetch_chain(const term_store& store, std::uint64_t hash) {
+  if (&store != collecting || !store.termvalue || !store.termlist) return;
+  const auto* table = reinterpret_cast<const std::int32_t*>(store.termvalue);
+  const std::int32_t r = table[bucket_of(hash, bucket_count(store))];
+  if (r > 0 && r <= store.term_count) __builtin_prefetch(&store.termlist[r - 1]);
 }
 
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {

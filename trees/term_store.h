@@ -115,6 +115,15 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 void begin_collecting(term_store& store);
 void finish_collecting(term_store& store);
 
+// Hints for a run of insert_term calls into a collecting store, given a few
+// terms ahead: the hash of a term's symbol edges, the prefetch of the hash
+// bucket it will be looked up in, and, once that is in the cache, of the
+// row the bucket leads to. They read the store only, change nothing, and
+// may be given for any store and any terms.
+std::uint64_t term_hash(int count, const int* symbol_edges);
+void prefetch_bucket(const term_store& store, std::uint64_t hash);
+void prefetch_chain(const term_store& store, std::uint64_t hash);
+
 // Exact sort keys for the entries of one column. A layout chooses symbols
 // (in order) and, for each that varies among the store's rows, the least
 // value and the bits its range needs; the key of a term packs those

@@ -3,6 +3,7 @@
 // of each term: valued symbols are multiplied into it and leave the term,
 // after which terms equal in their remaining symbols are merged.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <compare>
 #include <cstddef>
@@ -198,27 +199,65 @@ void sort_and_merge(term_store& store, int p, const sort_keys& keys, trees::sort
 
 }  // namespace
 
+namespace {
+
+// Per column, what the cancellation list takes from its nonzero terms: the
+// smallest exponent of each symbol, whether there is one and one that is
+// positive, and the gcd of the coefficients. The columns are scanned on
+// their own threads; minima, gcds and the sign come out the same in any
+// order, and the columns are joined in their order.
+struct column_cancellation {
+  std::array<std::int32_t, limits::symbols> least;
+  bool any;
+  bool positive;
+  std::int64_t gcd;
+};
+std::array<column_cancellation, limits::powers> column_cancellations;
+
+// The gcd step of the list: g joined to the gcd so far (0 = none yet).
+std::int64_t gcd_step(std::int64_t common, std::int64_t g) { return (common == 0 || common == g) ? g : std::gcd(common, g); }
+
+}  // namespace
+
 void makecancellationlist(term_store& store) {
-  bool any_term = false;
+  std::array<bool, limits::powers> counted{};
   for (int p = 0; p < limits::powers; ++p) {
     if (!column_has_nonzero_term(store, p)) continue;
+    counted[static_cast<std::size_t>(p)] = true;
     if (p < lowest_power) lowest_power = p;
+  }
+  const int span = store.symbol_span;
+  trees::for_each_column(store, [&store, &counted, span](int p) {
+    column_cancellation& part = column_cancellations[static_cast<std::size_t>(p)];
+    part.any = false;
+    part.positive = false;
+    part.gcd = 0;
+    if (!counted[static_cast<std::size_t>(p)]) return;
+    std::fill_n(part.least.begin(), span, INT32_MAX);
     for (int k = 0; k < store.power_count[p]; ++k) {
       const term_row& term = store.termlist[store.poly[k][p]];
       const std::int32_t c = term.coefficient;
       if (c == 0) continue;
-      any_term = true;
-      for (int l = 0; l < store.symbol_span; ++l)
-        if (term.exponents[l] < cancel_exponents[l]) cancel_exponents[l] = term.exponents[l];
-      if (c > 0) cancel_sign = +1;
-      const std::int64_t g = c < 0 ? -static_cast<std::int64_t>(c) : c;
-      const std::int64_t common = cancel_gcd;
-      cancel_gcd = static_cast<std::int32_t>((common == 0 || common == g) ? g : std::gcd(common, g));
+      part.any = true;
+      for (int l = 0; l < span; ++l)
+        if (term.exponents[l] < part.least[static_cast<std::size_t>(l)]) part.least[static_cast<std::size_t>(l)] = term.exponents[l];
+      if (c > 0) part.positive = true;
+      part.gcd = gcd_step(part.gcd, c < 0 ? -static_cast<std::int64_t>(c) : c);
     }
+  });
+  bool any_term = false;
+  for (int p = 0; p < limits::powers; ++p) {
+    const column_cancellation& part = column_cancellations[static_cast<std::size_t>(p)];
+    if (!counted[static_cast<std::size_t>(p)] || store.power_count[p] <= 0 || !part.any) continue;
+    any_term = true;
+    for (int l = 0; l < span; ++l)
+      if (part.least[static_cast<std::size_t>(l)] < cancel_exponents[l]) cancel_exponents[l] = part.least[static_cast<std::size_t>(l)];
+    if (part.positive) cancel_sign = +1;
+    cancel_gcd = static_cast<std::int32_t>(gcd_step(cancel_gcd, part.gcd));
   }
   // The terms have 0 past the span, so that is the smallest exponent there.
   if (any_term)
-    for (int l = store.symbol_span; l < limits::symbols; ++l)
+    for (int l = span; l < limits::symbols; ++l)
       if (cancel_exponents[l] > 0) cancel_exponents[l] = 0;
 }
 

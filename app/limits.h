@@ -51,12 +51,14 @@ inline constexpr int subproblem_slots = 16384;
 inline constexpr int worker_buffer_records = 32768;
 // States the main thread searches alone before it splits the rest: below
 // this a search is over before the workers would pay for themselves (the
-// split and the threads cost about a millisecond; 25000 states take a few,
-// and searches of 200000 states and more ran 2 to 5 times faster). The
+// split and the threads cost about a millisecond, about what 8000 states
+// take; searches of 200000 states and more ran 2 to 5 times faster, and
+// splitting after 8000 instead of 25000 states took 4 to 16 per cent off
+// the lattice of 3 sections and the hybrid-pi amplifier of 6 stages). The
 // split goes deeper until there are this many subproblems per worker (or
 // the table is full): enough to keep every worker busy while the main
 // thread waits for the subproblem whose terms come next.
-inline constexpr long split_after_states = 25000;
+inline constexpr long split_after_states = 8000;
 inline constexpr int subproblems_per_worker = 256;
 
 // Term stores.

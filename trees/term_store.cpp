@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -222,13 +223,17 @@ void place_rows_in_column_order(term_store& store) {
       target[r] = next++;
     }
   if (next != n) return;
-  // With a scratch copy the columns gather their rows on several threads
-  // and the copy goes back in one stream; without it, each swap puts one
-  // row in its place.
-  std::unique_ptr<term_row[]> gathered(
-      n >= limits::parallel_column_terms ? new (std::nothrow) term_row[static_cast<std::size_t>(n)] : nullptr);
+  // On a large store the columns gather their rows on several threads into
+  // a fresh block of the same capacity, which then replaces the old one (the
+  // block is the store's own: freed and resized like the one it replaces;
+  // calloc leaves its rows past the count cleared, as growth does, and
+  // mostly without touching them). Without it, each swap puts one row in
+  // its place.
+  term_row* gathered = n >= limits::parallel_column_terms
+                           ? static_cast<term_row*>(std::calloc(static_cast<std::size_t>(store.termlist_size), sizeof(term_row)))
+                           : nullptr;
   if (gathered) {
-    for_each_column(store, [&store, &gathered, target](int p) {
+    for_each_column(store, [&store, gathered, target](int p) {
       constexpr std::int32_t ahead = 8;
       const std::int32_t count = store.power_count[p];
       for (std::int32_t k = 0; k < count; ++k) {
@@ -237,7 +242,8 @@ void place_rows_in_column_order(term_store& store) {
         gathered[target[r]] = store.termlist[r];
       }
     });
-    std::memcpy(static_cast<void*>(store.termlist), gathered.get(), sizeof(term_row) * static_cast<std::size_t>(n));
+    memory::release(store.termlist);
+    store.termlist = gathered;
   }
   for (int p = 0; p < limits::powers; ++p)
     for (std::int32_t k = 0; k < store.power_count[p]; ++k) store.poly[k][p] = target[store.poly[k][p]];

@@ -190,15 +190,19 @@ TEST(TreeSearch, LargestEdgeCountTheTablesHold) {
 
 TEST(TreeSearch, LargestNetworkWithManyTrees) {
   // A path of 43 nodes with four chords that each close a cycle of seven
-  // edges: 7^4 trees, as the matrix-tree theorem confirms.
+  // edges: 7^4 trees, as the matrix-tree theorem confirms. Every tree of a
+  // passive network is a common tree. The search is long enough to be
+  // split among worker threads, whose raw-tree counts are not kept (only
+  // trace bit 64 asks for them, and keeps the search on one thread), so the
+  // delivered trees are counted.
   reset_state();
   std::vector<graph_edge> edges;
   for (int k = 1; k < 43; ++k) edges.push_back(passive(k, k + 1));
   for (int k = 1; k + 6 <= 43; k += 12) edges.push_back(passive(k, k + 6));
   const int count = load(43, edges);
   ASSERT_EQ(run_product(43, count, 0), 0);
-  EXPECT_EQ(trees::raw_tree_count, matrix_tree_count(43, edges));
-  EXPECT_EQ(trees::raw_tree_count, 2401);
+  EXPECT_EQ(trees::common_tree_count, matrix_tree_count(43, edges));
+  EXPECT_EQ(trees::common_tree_count, 2401);
   reset_state();
 }
 

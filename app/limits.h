@@ -59,6 +59,11 @@ inline constexpr int worker_buffer_records = 32768;
 // the table is full): enough to keep every worker busy while the main
 // thread waits for the subproblem whose terms come next.
 inline constexpr long split_after_states = 8000;
+// The pruned search switches its witness common tree on after this many
+// states, or at a doubling of it, when it has needed more than this many
+// states per tree (see trees/pruned_search.cpp).
+inline constexpr long witness_after = 64;
+inline constexpr long witness_states_per_tree = 4;
 inline constexpr int subproblems_per_worker = 256;
 
 // Term stores.

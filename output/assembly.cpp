@@ -98,36 +98,30 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
     std::swap(copy.termlist, source.termlist);
     std::swap(copy.termvalue, source.termvalue);
     std::swap(copy.poly, source.poly);
-    // Past its rows in use a copy's termvalue reads 0.
-    std::memset(static_cast<void*>(copy.termvalue + used), 0, (rows - used) * sizeof(double));
-    if (sign < 0) {
-      for (std::size_t r = 0; r < used; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
-    }
-    copy.poly_size = source.poly_size;
-    copy.symbol_span = source.symbol_span;
-    copy.termlist_size = source.termlist_size;
-    copy.power_count = source.power_count;
-    copy.term_count = source.term_count;
-    source.term_count = 0;
-    source.power_count = {};
-    return 0;
+  } else {
+    std::size_t used_index_rows = 0;
+    for (const std::int32_t count : source.power_count)
+      used_index_rows = std::max(used_index_rows, static_cast<std::size_t>(count));
+    used_index_rows = std::min(used_index_rows, index_rows);
+    std::memcpy(static_cast<void*>(copy.poly), source.poly, used_index_rows * sizeof(trees::index_row));
+    std::memcpy(copy.termvalue, source.termvalue, used * sizeof(double));
+    std::memcpy(static_cast<void*>(copy.termlist), source.termlist, used * sizeof(trees::term_row));
   }
-  std::size_t used_index_rows = 0;
-  for (const std::int32_t count : source.power_count)
-    used_index_rows = std::max(used_index_rows, static_cast<std::size_t>(count));
-  used_index_rows = std::min(used_index_rows, index_rows);
-  std::memcpy(static_cast<void*>(copy.poly), source.poly, used_index_rows * sizeof(trees::index_row));
-  copy.poly_size = source.poly_size;
-  std::memcpy(copy.termvalue, source.termvalue, used * sizeof(double));
+  // Past its rows in use a copy's termvalue reads 0.
   std::memset(static_cast<void*>(copy.termvalue + used), 0, (rows - used) * sizeof(double));
-  std::memcpy(static_cast<void*>(copy.termlist), source.termlist, used * sizeof(trees::term_row));
   if (sign < 0) {
     for (std::size_t r = 0; r < used; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
   }
+  copy.poly_size = source.poly_size;
   copy.symbol_span = source.symbol_span;
   copy.termlist_size = source.termlist_size;
   copy.power_count = source.power_count;
   copy.term_count = source.term_count;
+  if (take_over) {
+    // The source keeps the fresh blocks, with no terms in them.
+    source.term_count = 0;
+    source.power_count = {};
+  }
   return 0;
 }
 

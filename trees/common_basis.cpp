@@ -8,26 +8,6 @@ namespace {
 
 constexpr int max_elements = limits::max_edges;
 
-// Union-find over the nodes of one graph, small enough for the stack.
-struct node_sets {
-  std::array<int, limits::node_slots> parent;
-  explicit node_sets(int nodes) {
-    for (int n = 0; n <= nodes; ++n) parent[n] = n;
-  }
-  int find(int x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  }
-  // false when a and b were joined already
-  bool join(int a, int b) {
-    a = find(a);
-    b = find(b);
-    if (a == b) return false;
-    parent[a] = b;
-    return true;
-  }
-};
-
 bool set_has(const edge_set& set, int k) { return edge_in(set, k); }
 
 // One graph with the contracted forest shrunk to single nodes 0..count-1.

@@ -21,6 +21,29 @@ inline bool edge_in(const edge_set& set, int e) { return ((set[e >> 6] >> (e & 6
 inline void edge_add(edge_set& set, int e) { set[e >> 6] |= std::uint64_t{1} << (e & 63); }
 inline void edge_remove(edge_set& set, int e) { set[e >> 6] &= ~(std::uint64_t{1} << (e & 63)); }
 
+// Union-find over the nodes 0..nodes of one graph, small enough for the
+// stack; `joined` counts the joins that merged two sets.
+struct node_sets {
+  std::array<int, limits::node_slots> parent;
+  int joined = 0;
+  explicit node_sets(int nodes) {
+    for (int n = 0; n <= nodes; ++n) parent[n] = n;
+  }
+  int find(int x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  }
+  // false when a and b were in one set already
+  bool join(int a, int b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return false;
+    parent[a] = b;
+    ++joined;
+    return true;
+  }
+};
+
 // The two graphs: nodes 1..nodes, edge e joins i1[e]-i2[e] in the first and
 // v1[e]-v2[e] in the second (index 0 unused).
 struct two_graphs {

@@ -86,6 +86,13 @@ extern long worker_subproblem_total;
 void set_split_after(long states);
 long split_after_states();
 
+// When the pruned search keeps a witness common tree: as it finds it pays
+// (the default), from the first state past the forced edges wherever the
+// two graphs differ there, or never. For the tests, which need every way
+// on small networks.
+enum class witness_policy { adaptive, always, never };
+void set_witness_policy(witness_policy policy);
+
 // Prepares the pruned search for the edge list kept by product; false when
 // the list does not have the shape the pruned search relies on (the anchor
 // edge, then the forced edges, then the others; more than one network node),

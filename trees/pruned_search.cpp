@@ -80,9 +80,22 @@ thread_local constinit bool new_state = true;
 // it always does itself before any worker starts; read only after that.
 int first_pruned_edge = 0;     // first edge after the anchor and the forced edges
 bool prefix_v_cycle = false;   // the anchor and forced edges close a v-graph cycle
-// Past the forced edges, keep a witness common tree; needed only when the
-// two graphs differ there (see graphs_coincide_past_forced_edges).
-bool common_tree_check = true;
+// Past the forced edges, keep a witness common tree. That can only prune
+// more than the spanning checks when the two graphs differ there (see
+// graphs_coincide_past_forced_edges), and it only pays where the spanning
+// checks alone waste many states: a witness check costs some three plain
+// states. So a search starts with the spanning checks, and the thread that
+// started it (the main thread, before any worker exists) switches the
+// witness on for good once it has searched over limits::witness_after
+// states, at each doubling of that count, and found them more than
+// limits::witness_states_per_tree per tree delivered.
+bool graphs_differ = false;
+bool common_tree_check = false;
+witness_policy policy = witness_policy::adaptive;
+thread_local constinit bool deciding = false;     // this thread may switch the witness on
+thread_local constinit long decided_from = 0;     // search_node_total when the search started
+thread_local constinit long next_decision = 0;    // states of this search at the next look
+thread_local constinit long trees_delivered = 0;  // trees this search delivered so far
 
 // Pausing and splitting, on the main thread only (workers keep both 0).
 thread_local constinit long pause_at = 0;  // search_node_total at which to pause; 0 = never
@@ -135,27 +148,6 @@ bool v_contract(int e) {
   }
   return true;
 }
-
-// Union-find over the nodes of one graph.
-struct node_sets {
-  std::array<int, limits::node_slots> parent;
-  int joined = 0;
-  explicit node_sets(int nodes) {
-    for (int n = 0; n <= nodes; ++n) parent[n] = n;
-  }
-  int find(int x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  }
-  void join(int a, int b) {
-    a = find(a);
-    b = find(b);
-    if (a != b) {
-      parent[a] = b;
-      ++joined;
-    }
-  }
-};
 
 enum class spanning { both, not_v, not_i };
 
@@ -401,6 +393,8 @@ void take_cut() {
 
 }  // namespace
 
+void set_witness_policy(witness_policy chosen) { policy = chosen; }
+
 void pause_search_after(long states) { pause_at = states > 0 ? search_node_total + states : 0; }
 
 int split_paused_search(int wanted) {
@@ -468,6 +462,7 @@ void load_subproblem(int k) {
   pause_at = 0;
   cut_depth = 0;
   resuming = true;
+  deciding = false;
   enum_state = 1;
 }
 
@@ -516,7 +511,8 @@ bool pruned_search_applies() {
   for (int e = 2; e <= last_forced; ++e)
     if (!is_forced(e)) return false;
   first_pruned_edge = last_forced + 1;
-  common_tree_check = !graphs_coincide_past_forced_edges();
+  graphs_differ = !graphs_coincide_past_forced_edges();
+  common_tree_check = graphs_differ && policy == witness_policy::always;
   return true;
 }
 
@@ -537,6 +533,10 @@ void next_common_tree() {
     resuming = false;
     witness_known = false;
     new_state = true;
+    deciding = graphs_differ && policy == witness_policy::adaptive && !common_tree_check;
+    decided_from = search_node_total;
+    next_decision = limits::witness_after;
+    trees_delivered = 0;
     backtracking = false;
   } else if (enum_state == 1) {
     backtracking = !resuming;
@@ -581,6 +581,14 @@ void next_common_tree() {
     const bool pruning = e >= first_pruned_edge;
     if (new_state || !pruning || !common_tree_check) ++search_node_total;
     new_state = true;
+    if (deciding && search_node_total - decided_from >= next_decision) {
+      if (search_node_total - decided_from > limits::witness_states_per_tree * (trees_delivered + 1)) {
+        common_tree_check = true;
+        deciding = false;
+      } else {
+        next_decision *= 2;
+      }
+    }
 
     // The one state that enters the pruned part of the search: all forced
     // edges are in its forest. Only the deletion of an edge can take away a
@@ -636,7 +644,10 @@ void next_common_tree() {
       v_contract(e);
       if (grown == contraction::spanning) {
         ++raw_tree_count;
-        if (qualify_tree(true)) return;  // enum_state stays 1
+        if (qualify_tree(true)) {
+          ++trees_delivered;
+          return;  // enum_state stays 1
+        }
         backtracking = true;
       }
       continue;
@@ -677,7 +688,10 @@ void next_common_tree() {
     if (grown == contraction::spanning) {
       ++raw_tree_count;
       // Past the forced edges every contraction was checked in the v-graph.
-      if (qualify_tree(pruning)) return;  // enum_state stays 1
+      if (qualify_tree(pruning)) {
+        ++trees_delivered;
+        return;  // enum_state stays 1
+      }
       backtracking = true;
     }
   }

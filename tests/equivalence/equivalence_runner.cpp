@@ -12,15 +12,18 @@
 //   equivalence_runner memory DIR FAST_PROBE FULL_PROBE [THREADS]
 //       every DIR/*.net with the memory request 1, 2, ... refused in turn
 //       (the probes take the request number), with and without trace bit 64;
-//       with THREADS, the fast probe's search runs on that many threads and
-//       splits at once (trace bit 64 keeps it on one, so only trace 0 is
-//       run), and in some run of every file a term must be refused after
-//       the workers ran subproblems
+//       with THREADS, the fast probe's search runs on that many threads,
+//       splits at once and keeps its witness common tree from the start
+//       (trace bit 64 keeps it on one, so only trace 0 is run), and in some
+//       run of every file a term must be refused after the workers ran
+//       subproblems
 //   equivalence_runner threads SEED COUNT DIR PROBE FULL
 //       the COUNT random inputs of SEED and every DIR/*.net, as the probe
 //       prints them with the search on 1, 2, 3 and 8 threads and split at
-//       once, against FULL; the workers must have run subproblems of every
-//       DIR/*.net and of some random inputs
+//       once, each with the search choosing when to keep its witness common
+//       tree and with the witness kept from the start, against FULL; the
+//       workers must have run subproblems of every DIR/*.net and of some
+//       random inputs
 //
 // On a difference it prints the input and the first differing line.
 #include <sys/wait.h>
@@ -291,7 +294,7 @@ int memory_mode(const std::string& dir, const std::string& fast_probe, const std
         const std::string arg = std::to_string(request);
         std::string errors;
         const std::string a = threads.empty() ? run(fast_probe, path, {arg})
-                                              : run(fast_probe, path, {arg, threads, "1"}, &errors);
+                                              : run(fast_probe, path, {arg, threads, "1", "always"}, &errors);
         if (!same(file + " t " + std::to_string(trace) + " refusing request " + arg +
                       (threads.empty() ? "" : " on " + threads + " threads"),
                   input, a, run(full_probe, path, {arg})))
@@ -317,10 +320,14 @@ int memory_mode(const std::string& dir, const std::string& fast_probe, const std
 int compare_threads(const std::string& label, const std::string& input, const std::string& path,
                     const std::string& probe, const std::string& expected, int& split_runs) {
   int failures = 0;
+  // Every thread count with the search choosing when to keep its witness
+  // common tree, and with the witness kept from the first state.
   for (const char* threads : {"1", "2", "3", "8"}) {
     std::string errors;
     const std::string a = run(probe, path, {"0", threads, "1"}, &errors);
     if (!same(label + " on " + threads + " threads", input, a, expected)) ++failures;
+    const std::string w = run(probe, path, {"0", threads, "1", "always"});
+    if (!same(label + " on " + threads + " threads, witness always", input, w, expected)) ++failures;
     if (worker_subproblems(errors) > 0) ++split_runs;
   }
   return failures;

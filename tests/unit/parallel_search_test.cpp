@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/limits.h"
 #include "app/memory.h"
 #include "support/run_capture.h"
 #include "app/workers.h"
@@ -65,22 +66,28 @@ struct outcome {
   std::string output;
   long states;       // trees::search_node_total after the run
   long subproblems;  // trees::worker_subproblem_total after the run
+  long checks;       // trees::search_decision_total after the run
 };
 
 // One in-process run with the search on `threads` threads, split after
-// `split_after` states (0: the program's own threshold), and the memory
-// request `failing` and every later one refused (0: none).
-outcome run_on(const std::string& input, int threads, long split_after, long failing = 0) {
+// `split_after` states (0: the program's own threshold), the memory
+// request `failing` and every later one refused (0: none), and the given
+// use of the witness common tree.
+outcome run_on(const std::string& input, int threads, long split_after, long failing = 0,
+               trees::witness_policy policy = trees::witness_policy::adaptive) {
   workers::set_limit(threads);
   trees::set_split_after(split_after);
+  trees::set_witness_policy(policy);
   if (failing > 0) memory::fail_from(failing);
   outcome result;
   result.output = test_support::run(input);
   result.states = trees::search_node_total;
   result.subproblems = trees::worker_subproblem_total;
+  result.checks = trees::search_decision_total;
   memory::reset_failures();
   workers::set_limit(0);
   trees::set_split_after(0);
+  trees::set_witness_policy(trees::witness_policy::adaptive);
   return result;
 }
 
@@ -93,16 +100,31 @@ void PrintTo(const network_case& c, std::ostream* out) { *out << c.name; }
 
 class EveryThreadCount : public ::testing::TestWithParam<network_case> {};
 
+// With the witness common tree left out, kept from the first state, and as
+// the search chooses it. With a fixed choice the workers search the states
+// one thread searches; as the search chooses, the choice is made before the
+// split (on the main thread alone), so a search split at once keeps its
+// spanning checks where one thread would have switched to the witness, and
+// only the output is the same.
 TEST_P(EveryThreadCount, SameOutputAndSearchStatesAsOneThread) {
-  const outcome alone = run_on(GetParam().input, 1, 1);
-  ASSERT_EQ(alone.subproblems, 0);
-  ASSERT_GT(alone.states, 0);
-  for (const int threads : {2, 3, 8}) {
-    SCOPED_TRACE(threads);
-    const outcome split = run_on(GetParam().input, threads, 1);
-    EXPECT_GT(split.subproblems, 0) << "the search was not split";
-    EXPECT_EQ(split.output, alone.output);
-    EXPECT_EQ(split.states, alone.states);
+  const outcome reference = run_on(GetParam().input, 1, 1);
+  for (const auto policy : {trees::witness_policy::never, trees::witness_policy::always, trees::witness_policy::adaptive}) {
+    SCOPED_TRACE(policy == trees::witness_policy::always  ? "witness always"
+                 : policy == trees::witness_policy::never ? "witness never"
+                                                          : "witness as chosen");
+    const outcome alone = run_on(GetParam().input, 1, 1, 0, policy);
+    ASSERT_EQ(alone.subproblems, 0);
+    ASSERT_GT(alone.states, 0);
+    EXPECT_EQ(alone.output, reference.output);
+    for (const int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      const outcome split = run_on(GetParam().input, threads, 1, 0, policy);
+      EXPECT_GT(split.subproblems, 0) << "the search was not split";
+      EXPECT_EQ(split.output, alone.output);
+      if (policy != trees::witness_policy::adaptive) {
+        EXPECT_EQ(split.states, alone.states);
+      }
+    }
   }
 }
 
@@ -200,10 +222,27 @@ TEST(PrunedSearch, EntersNoBranchWithoutACommonTree) {
   };
   for (const active_case& c : cases) {
     SCOPED_TRACE(c.name);
-    const outcome run = run_on(c.input, 1, 0);
+    const outcome run = run_on(c.input, 1, 0, 0, trees::witness_policy::always);
     const long trees = printed_common_trees(run.output);
     ASSERT_GT(trees, 10);
     // Four formulas at most, each with its anchor and at most 3 op-amp edges.
     EXPECT_LE(run.states, 2 * trees + 4 * 4);
+    EXPECT_EQ(run.output, run_on(c.input, 1, 0, 0, trees::witness_policy::never).output);
   }
+}
+
+// As the search chooses, the witness is kept where the spanning checks
+// alone need many states per tree (the gm-C ladder: 90 per tree without
+// it), from the first look at witness_after states on; it is left out
+// where they need few (the Sallen-Key op-amp cascade: under 4 per tree),
+// where a check would cost more than the states it saves.
+TEST(PrunedSearch, KeepsTheWitnessWhereItPays) {
+  const outcome ladder = run_on(gmc_ladder(9, "p g21\np y12\nt 64\n"), 1, 0);
+  const long ladder_trees = printed_common_trees(ladder.output);
+  EXPECT_GT(ladder.checks, 0);
+  EXPECT_LE(ladder.states, 2 * ladder_trees + 4 * (4 + limits::witness_after));
+
+  const outcome cascade = run_on(sallen_key_opamp(3, "p g21\nt 64\n"), 1, 0);
+  EXPECT_EQ(cascade.checks, 0);
+  EXPECT_LE(cascade.states, limits::witness_states_per_tree * printed_common_trees(cascade.output));
 }

@@ -68,7 +68,9 @@ bool no_guard_message(const std::uint8_t* data, std::size_t size, const std::str
   // Messages of checks that no input can trip: the statement limits and the
   // embedding keep every network inside the tables, so seeing one means the
   // reasoning behind those limits is wrong. The echo repeats the input, so a
-  // text the input itself holds proves nothing.
+  // text the input itself holds proves nothing; it is looked for without its
+  // line end, since an echoed name ends its line wherever the name ends (a
+  // name "tilt" followed by NUL bytes echoes as "tilt\n").
   static const char* const guards[] = {
       "tilt\n",
       "can't find ",
@@ -77,8 +79,11 @@ bool no_guard_message(const std::uint8_t* data, std::size_t size, const std::str
       "scattering parameters skipped: the embedding network exceeds the table limits",
   };
   const std::string input(reinterpret_cast<const char*>(data), size);
-  for (const char* guard : guards)
-    if (output.find(guard) != std::string::npos && input.find(guard) == std::string::npos) return false;
+  for (const char* guard : guards) {
+    std::string text = guard;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (output.find(guard) != std::string::npos && input.find(text) == std::string::npos) return false;
+  }
   return true;
 }
 

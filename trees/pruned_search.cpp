@@ -85,10 +85,11 @@ bool prefix_v_cycle = false;   // the anchor and forced edges close a v-graph cy
 // graphs_coincide_past_forced_edges), and it only pays where the spanning
 // checks alone waste many states: a witness check costs some three plain
 // states. So a search starts with the spanning checks, and the thread that
-// started it (the main thread, before any worker exists) switches the
-// witness on for good once it has searched over limits::witness_after
-// states, at each doubling of that count, and found them more than
-// limits::witness_states_per_tree per tree delivered.
+// started it (the main thread, before any worker exists) looks after
+// limits::witness_after states and at each doubling of that count, and
+// switches the witness on for good once the states exceed
+// limits::witness_states_per_tree per tree delivered, beyond the descent to
+// the first tree.
 bool graphs_differ = false;
 bool common_tree_check = false;
 witness_policy policy = witness_policy::adaptive;
@@ -582,7 +583,8 @@ void next_common_tree() {
     if (new_state || !pruning || !common_tree_check) ++search_node_total;
     new_state = true;
     if (deciding && search_node_total - decided_from >= next_decision) {
-      if (search_node_total - decided_from > limits::witness_states_per_tree * (trees_delivered + 1)) {
+      // The first tree takes a descent of up to a state per node.
+      if (search_node_total - decided_from > limits::witness_states_per_tree * trees_delivered + search_minty_nodes) {
         common_tree_check = true;
         deciding = false;
       } else {

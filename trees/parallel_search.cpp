@@ -211,7 +211,9 @@ int drain(int k, term_store& store) {
   record_buffer& buffer = buffers[owner - 1];
   std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
   // The hashes of the records a few ahead, whose buckets and chains are
-  // being fetched while the records before them are stored.
+  // being fetched while the records before them are stored; only once the
+  // store has outgrown the caches (on a small one the hints cost more than
+  // the misses they save).
   constexpr std::uint32_t bucket_ahead = 8;
   constexpr std::uint32_t chain_ahead = 4;
   std::array<std::uint64_t, 16> ahead_hash{};
@@ -220,7 +222,8 @@ int drain(int k, term_store& store) {
   for (;;) {
     const std::uint32_t w = wait_for_records(buffer, r);
     for (; r != w; ++r) {
-      if (w - r > bucket_ahead) {
+      const bool hinting = store.termlist_size >= limits::prefetched_store_rows;
+      if (hinting && w - r > bucket_ahead) {
         const std::uint32_t a = r + bucket_ahead;
         const tree_record& later = buffer.records[a % buffer_records];
         if (later.sign != 0) {
@@ -231,7 +234,7 @@ int drain(int k, term_store& store) {
           prefetch_bucket(store, ahead_hash[a % 16]);
         }
       }
-      if (w - r > chain_ahead && ahead_record[(r + chain_ahead) % 16] == r + chain_ahead)
+      if (hinting && w - r > chain_ahead && ahead_record[(r + chain_ahead) % 16] == r + chain_ahead)
         prefetch_chain(store, ahead_hash[(r + chain_ahead) % 16]);
       const tree_record& record = buffer.records[r % buffer_records];
       const bool end = record.sign == 0;

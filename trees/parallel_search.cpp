@@ -211,18 +211,23 @@ int drain(int k, term_store& store) {
   record_buffer& buffer = buffers[owner - 1];
   std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
   // The hashes of the records a few ahead, whose buckets and chains are
-  // being fetched while the records before them are stored; only once the
-  // store has outgrown the caches (on a small one the hints cost more than
-  // the misses they save).
+  // being fetched while the records before them are stored: only once the
+  // store has outgrown the caches, and only while at least one record in
+  // four brings a new term. Where the trees merge into few terms (the
+  // lattices) the lookups hit rows in the cache, and the hints cost more
+  // than the misses they save.
   constexpr std::uint32_t bucket_ahead = 8;
   constexpr std::uint32_t chain_ahead = 4;
   std::array<std::uint64_t, 16> ahead_hash{};
   std::array<std::uint32_t, 16> ahead_record{};
   ahead_record.fill(~0u);
+  const std::int32_t terms_before = store.term_count;
+  long stored = 0;
   for (;;) {
     const std::uint32_t w = wait_for_records(buffer, r);
     for (; r != w; ++r) {
-      const bool hinting = store.termlist_size >= limits::prefetched_store_rows;
+      const bool hinting = store.termlist_size >= limits::prefetched_store_rows &&
+                           (stored < 64 || 4 * static_cast<long>(store.term_count - terms_before) >= stored);
       if (hinting && w - r > bucket_ahead) {
         const std::uint32_t a = r + bucket_ahead;
         const tree_record& later = buffer.records[a % buffer_records];
@@ -239,6 +244,7 @@ int drain(int k, term_store& store) {
       const tree_record& record = buffer.records[r % buffer_records];
       const bool end = record.sign == 0;
       const int failed = end ? 0 : store_record(record, store);
+      ++stored;
       buffer.read.store(r + 1);
       if (buffer.writer_sleeping.load() && buffer.written.load() - (r + 1) <= buffer_records - room_to_resume)
         wake_if(buffer, buffer.writer_sleeping);

@@ -354,6 +354,15 @@ bool find_tree_of_state(int e, bool with_e, edge_set& tree) {
   return find_common_tree(graphs, contracted, free_edges, preferred, tree);
 }
 
+// A spanning i-tree is complete: it is counted, and delivered when the
+// qualification accepts it.
+bool accept_spanning_tree(bool v_tree_known) {
+  ++raw_tree_count;
+  if (!qualify_tree(v_tree_known)) return false;
+  ++trees_delivered;
+  return true;
+}
+
 // Keeps the current state as the next subproblem of the cut being made;
 // false when the table is full.
 bool put_aside() {
@@ -645,11 +654,7 @@ void next_common_tree() {
       const contraction grown = contract(e);
       v_contract(e);
       if (grown == contraction::spanning) {
-        ++raw_tree_count;
-        if (qualify_tree(true)) {
-          ++trees_delivered;
-          return;  // enum_state stays 1
-        }
+        if (accept_spanning_tree(true)) return;  // enum_state stays 1
         backtracking = true;
       }
       continue;
@@ -688,12 +693,8 @@ void next_common_tree() {
       prefix_v_cycle = true;
     }
     if (grown == contraction::spanning) {
-      ++raw_tree_count;
       // Past the forced edges every contraction was checked in the v-graph.
-      if (qualify_tree(pruning)) {
-        ++trees_delivered;
-        return;  // enum_state stays 1
-      }
+      if (accept_spanning_tree(pruning)) return;  // enum_state stays 1
       backtracking = true;
     }
   }

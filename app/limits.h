@@ -63,10 +63,10 @@ inline constexpr long split_after_states = 8000;
 // states, or at a doubling of it, when it has needed more than this many
 // states per tree (see trees/pruned_search.cpp).
 inline constexpr long witness_after = 64;
+inline constexpr long witness_states_per_tree = 4;
 // Term rows from which a store's hash buckets and chains are fetched ahead
 // of the records stored into it (its bucket table then takes 512 KB).
 inline constexpr int prefetched_store_rows = 65536;
-inline constexpr long witness_states_per_tree = 4;
 inline constexpr int subproblems_per_worker = 256;
 
 // Term stores.

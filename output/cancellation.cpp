@@ -197,18 +197,13 @@ void sort_and_merge(term_store& store, int p, const sort_keys& keys, trees::sort
 }
 #endif
 
-}  // namespace
-
-namespace {
-
-// Per column, what the cancellation list takes from its nonzero terms: the
-// smallest exponent of each symbol, whether there is one and one that is
+// Per column with a nonzero term, what the cancellation list takes from
+// those terms: the smallest exponent of each symbol, whether one is
 // positive, and the gcd of the coefficients. The columns are scanned on
 // their own threads; minima, gcds and the sign come out the same in any
 // order, and the columns are joined in their order.
 struct column_cancellation {
   std::array<std::int32_t, limits::symbols> least;
-  bool any;
   bool positive;
   std::int64_t gcd;
 };
@@ -228,17 +223,15 @@ void makecancellationlist(term_store& store) {
   }
   const int span = store.symbol_span;
   trees::for_each_column(store, [&store, &counted, span](int p) {
+    if (!counted[static_cast<std::size_t>(p)]) return;
     column_cancellation& part = column_cancellations[static_cast<std::size_t>(p)];
-    part.any = false;
     part.positive = false;
     part.gcd = 0;
-    if (!counted[static_cast<std::size_t>(p)]) return;
     std::fill_n(part.least.begin(), span, INT32_MAX);
     for (int k = 0; k < store.power_count[p]; ++k) {
       const term_row& term = store.termlist[store.poly[k][p]];
       const std::int32_t c = term.coefficient;
       if (c == 0) continue;
-      part.any = true;
       for (int l = 0; l < span; ++l)
         if (term.exponents[l] < part.least[static_cast<std::size_t>(l)]) part.least[static_cast<std::size_t>(l)] = term.exponents[l];
       if (c > 0) part.positive = true;
@@ -247,8 +240,8 @@ void makecancellationlist(term_store& store) {
   });
   bool any_term = false;
   for (int p = 0; p < limits::powers; ++p) {
+    if (!counted[static_cast<std::size_t>(p)]) continue;
     const column_cancellation& part = column_cancellations[static_cast<std::size_t>(p)];
-    if (!counted[static_cast<std::size_t>(p)] || store.power_count[p] <= 0 || !part.any) continue;
     any_term = true;
     for (int l = 0; l < span; ++l)
       if (part.least[static_cast<std::size_t>(l)] < cancel_exponents[l]) cancel_exponents[l] = part.least[static_cast<std::size_t>(l)];

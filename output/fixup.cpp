@@ -395,49 +395,40 @@ void merge_within_columns(term_store& store) {
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 // Per column, the largest exponent of each ohm-unit symbol among the
 // column's nonzero terms. The columns are scanned on their own threads; the
 // largest of all is the same in any order.
 std::array<std::array<int, limits::symbols>, limits::powers> column_unit_maxima;
 
+// Entry u of the unit list as a symbol of the rows, or -1.
+int unit_symbol(int u) {
+  const int x = netlist::ohm_unit_list[static_cast<std::size_t>(u)];
+  return x >= 0 && x < limits::symbols ? x : -1;
+}
+
 }  // namespace
 
 void eval_branchtag(term_store& store) {
   if (traced(bit::no_terms)) return;
-  // The listed units, each symbol once.
-  std::array<bool, limits::symbols> listed{};
-  std::array<int, limits::symbols> units{};
-  int unit_count = 0;
-  for (int u = 0; u < netlist::ohm_unit_count && u < limits::name_slots; ++u) {
-    const int x = netlist::ohm_unit_list[static_cast<std::size_t>(u)];
-    if (x < 0 || x >= limits::symbols || listed[static_cast<std::size_t>(x)]) continue;
-    listed[static_cast<std::size_t>(x)] = true;
-    units[static_cast<std::size_t>(unit_count++)] = x;
-  }
-  trees::for_each_column(store, [&store, &units, unit_count](int p) {
+  const int units = std::min(netlist::ohm_unit_count, limits::name_slots);
+  trees::for_each_column(store, [&store, units](int p) {
     std::array<int, limits::symbols>& most = column_unit_maxima[static_cast<std::size_t>(p)];
-    for (int u = 0; u < unit_count; ++u) most[static_cast<std::size_t>(units[static_cast<std::size_t>(u)])] = INT32_MIN;
+    for (int u = 0; u < units; ++u)
+      if (const int x = unit_symbol(u); x >= 0) most[static_cast<std::size_t>(x)] = INT32_MIN;
     for (int k = 0; k < store.power_count[p]; ++k) {
       const term_row& term = store.termlist[store.poly[k][p]];
       if (term.coefficient == 0) continue;
-      for (int u = 0; u < unit_count; ++u) {
-        const int x = units[static_cast<std::size_t>(u)];
-        if (term.exponents[x] > most[static_cast<std::size_t>(x)]) most[static_cast<std::size_t>(x)] = term.exponents[x];
-      }
+      for (int u = 0; u < units; ++u)
+        if (const int x = unit_symbol(u); x >= 0 && term.exponents[x] > most[static_cast<std::size_t>(x)])
+          most[static_cast<std::size_t>(x)] = term.exponents[x];
     }
   });
   for (int p = 0; p < limits::powers; ++p) {
     if (store.power_count[p] <= 0) continue;
     const std::array<int, limits::symbols>& most = column_unit_maxima[static_cast<std::size_t>(p)];
-    for (int u = 0; u < unit_count; ++u) {
-      const int x = units[static_cast<std::size_t>(u)];
-      if (most[static_cast<std::size_t>(x)] > netlist::ohm_unit_factors[x])
+    for (int u = 0; u < units; ++u)
+      if (const int x = unit_symbol(u); x >= 0 && most[static_cast<std::size_t>(x)] > netlist::ohm_unit_factors[x])
         netlist::ohm_unit_factors[x] = most[static_cast<std::size_t>(x)];
-    }
   }
 }
 

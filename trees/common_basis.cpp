@@ -8,8 +8,6 @@ namespace {
 
 constexpr int max_elements = limits::max_edges;
 
-bool set_has(const edge_set& set, int k) { return edge_in(set, k); }
-
 // One graph with the contracted forest shrunk to single nodes 0..count-1.
 struct shrunk_graph {
   int count = 0;
@@ -165,13 +163,13 @@ bool find_common_tree(const two_graphs& graphs, const edge_set& contracted, cons
           break;
         }
         for (int y = 0; y < elements; ++y)
-          if (from[y] == -2 && chosen[y] && set_has(fv.circuit[u], y)) {
+          if (from[y] == -2 && chosen[y] && edge_in(fv.circuit[u], y)) {
             from[y] = u;
             queue[tail++] = y;
           }
       } else {
         for (int x = 0; x < elements; ++x)
-          if (from[x] == -2 && !chosen[x] && !fi.joins[x] && set_has(fi.circuit[x], u)) {
+          if (from[x] == -2 && !chosen[x] && !fi.joins[x] && edge_in(fi.circuit[x], u)) {
             from[x] = u;
             queue[tail++] = x;
           }

@@ -23,8 +23,8 @@
 // below it, and the states are put aside in the order the search reaches
 // them, which is the order of their trees.
 #include <algorithm>
-#include <utility>
 #include <cstdint>
+#include <utility>
 
 #include "evaluation/edge_list.h"
 #include "netlist/circuit_tables.h"
@@ -181,15 +181,24 @@ spanning undeleted_edges_span() {
   return spanning::both;
 }
 
+// Whether edge e's ends are one node, or in one group of the contracted
+// edges of a graph (its labels): then e closes a cycle there.
+bool ends_in_one_group(const std::array<int, limits::node_slots>& label, const edge_column& node1,
+                       const edge_column& node2, int e) {
+  const int a = node1[e];
+  const int b = node2[e];
+  return a == b || (label[a] != 0 && label[a] == label[b]);
+}
+
 // Whether a graph keeps the ends of the just deleted edge e joined: through
 // the contracted groups and the free edges. Before e was deleted the state
 // spanned both graphs, so it still does exactly when both graphs keep e's
 // ends joined (e was no bridge).
 bool ends_still_joined(const std::array<int, limits::node_slots>& label, const edge_column& node1,
                        const edge_column& node2, int e) {
+  if (ends_in_one_group(label, node1, node2, e)) return true;
   const int a = node1[e];
   const int b = node2[e];
-  if (a == b || (label[a] != 0 && label[a] == label[b])) return true;
   node_sets sets(search_minty_nodes);
   std::array<int, limits::node_slots> first{};
   for (int n = 1; n <= search_minty_nodes; ++n) {
@@ -332,9 +341,7 @@ bool find_tree_of_state(int e, bool with_e, edge_set& tree) {
   state_sets(contracted, free_edges);
   if (with_e) {
     // e closing a cycle with the contracted edges leaves nothing to look for.
-    if (i_node1[e] == i_node2[e] || (node_label[i_node1[e]] != 0 && node_label[i_node1[e]] == node_label[i_node2[e]]))
-      return false;
-    if (v_node1[e] == v_node2[e] || (v_label[v_node1[e]] != 0 && v_label[v_node1[e]] == v_label[v_node2[e]]))
+    if (ends_in_one_group(node_label, i_node1, i_node2, e) || ends_in_one_group(v_label, v_node1, v_node2, e))
       return false;
     edge_add(contracted, e);
     edge_remove(free_edges, e);

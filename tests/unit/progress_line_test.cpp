@@ -128,12 +128,7 @@ TEST_F(ProgressLine, TheSearchShowsItsFunctionAndErasesTheLineBeforeItReturns) {
   // trees/s, up to tree 10k.
   using namespace tree_test;
   reset_state();
-  std::vector<graph_edge> edges;
-  for (int e = 0; e < 51; ++e) {
-    edges.push_back(passive(1, 2));
-    edges.push_back(passive(3, 2));
-  }
-  const int count = load(3, edges);
+  const int count = load(3, two_bundles(51));
   use_clock({}, 500);
   ASSERT_EQ(run_product(3, count, 0), 0);
   ASSERT_EQ(trees::common_tree_count, 2601);

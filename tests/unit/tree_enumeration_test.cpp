@@ -175,12 +175,7 @@ TEST(TreeSearch, LargestEdgeCountTheTablesHold) {
   // 103 edges: the anchor, 51 elements between nodes 1 and 2 and 51 between
   // nodes 2 and 3, so 51 * 51 trees.
   reset_state();
-  std::vector<graph_edge> edges;
-  for (int k = 0; k < 51; ++k) {
-    edges.push_back(passive(1, 2));
-    edges.push_back(passive(3, 2));
-  }
-  const int count = load(3, edges);
+  const int count = load(3, two_bundles(51));
   ASSERT_EQ(count, 103);
   ASSERT_EQ(run_product(3, count, 0), 0);
   EXPECT_EQ(trees::raw_tree_count, 51 * 51);

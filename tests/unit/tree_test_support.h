@@ -38,6 +38,17 @@ struct graph_edge {
 inline graph_edge passive(int a, int b, int cls = 0) { return {a, b, a, b, cls, 0, 0}; }
 inline graph_edge active(int v1, int v2, int i1, int i2, int cls = 0) { return {i1, i2, v1, v2, cls, 0, 0}; }
 
+// k passive elements between nodes 1 and 2 and k between 3 and 2, in turn:
+// k * k spanning trees.
+inline std::vector<graph_edge> two_bundles(int k) {
+  std::vector<graph_edge> edges;
+  for (int e = 0; e < k; ++e) {
+    edges.push_back(passive(1, 2));
+    edges.push_back(passive(3, 2));
+  }
+  return edges;
+}
+
 // Puts every piece of state these tests touch back to the start.
 inline void reset_state() {
   app::trace_bitmap = 0;

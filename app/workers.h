@@ -2,6 +2,12 @@
 // columns of a term store: each part is run exactly once, and what a part
 // computes must not depend on which thread runs it or when, so the result
 // is the same with any number of threads.
+//
+// The threads are started once, when first needed, and then wait for work
+// for the rest of the process: starting and ending threads for every short
+// piece of work would cost more than many of the pieces themselves. One
+// piece of work runs on them at a time; a call made while they are taken
+// (from inside a part, say) runs its parts on the calling thread.
 #pragma once
 
 #include <functional>
@@ -18,9 +24,18 @@ void set_limit(int threads);
 
 // Runs task(0) .. task(parts - 1), each once, on up to count() threads, the
 // calling thread among them, and returns when all have run. Parts are taken
-// in increasing order. When no further thread can be started the calling
+// in increasing order. When no further thread can be had the calling
 // thread runs the rest itself.
 void run_parts(int parts, const std::function<void(int)>& task);
+
+// Starts task(0) .. task(m - 1) at once, each on a thread of its own other
+// than the caller's, for the largest m <= members that threads can be had
+// for, and returns m (the task is copied, so a temporary will do); the
+// caller goes on meanwhile and must call
+// join_team() before it starts other work on the threads. 0 = nothing runs
+// (no thread could be had, or they are taken).
+int start_team(int members, const std::function<void(int)>& task);
+void join_team();
 
 // Parts run by threads other than the caller's since the program started;
 // the tests' evidence that work was really split.

@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
-#include <thread>
 
 #include "app/console.h"
 #include "app/limits.h"
@@ -119,6 +118,10 @@ void make_record(tree_record& record) {
 
 void work(int worker) {
   record_buffer& buffer = buffers[worker];
+  // The worker threads outlive the search: their counters start from what
+  // earlier searches left.
+  const long states_before = search_node_total;
+  const long decisions_before = search_decision_total;
   long done = 0;
   tree_record record{};
   for (;;) {
@@ -143,8 +146,8 @@ void work(int worker) {
     if (!put(buffer, record)) break;
     ++done;
   }
-  worker_states.fetch_add(search_node_total, std::memory_order_relaxed);
-  worker_decisions.fetch_add(search_decision_total, std::memory_order_relaxed);
+  worker_states.fetch_add(search_node_total - states_before, std::memory_order_relaxed);
+  worker_decisions.fetch_add(search_decision_total - decisions_before, std::memory_order_relaxed);
   worker_subproblems.fetch_add(done, std::memory_order_relaxed);
 }
 
@@ -290,22 +293,15 @@ int finish_search_in_parallel(term_store& store) {
   worker_decisions.store(0, std::memory_order_relaxed);
   worker_subproblems.store(0, std::memory_order_relaxed);
 
-  std::array<std::thread, limits::max_search_workers> threads;
-  int started = 0;
-  for (; started < std::min(workers, count); ++started) {
-    try {
-      threads[started] = std::thread(work, started);
-    } catch (...) {
-      break;  // fewer workers, or the main thread alone
-    }
-  }
+  // Fewer workers when fewer threads can be had, or the main thread alone.
+  const int started = workers::start_team(std::min(workers, count), work);
   int failed = 0;
   if (started == 0) {
     failed = search_here(store);
   } else {
     for (int k = 0; k < count && !failed; ++k) failed = drain(k, store);
     if (failed) stop_workers(started);
-    for (int w = 0; w < started; ++w) threads[w].join();
+    workers::join_team();
     search_node_total += worker_states.load(std::memory_order_relaxed);
     search_decision_total += worker_decisions.load(std::memory_order_relaxed);
     worker_subproblem_total += worker_subproblems.load(std::memory_order_relaxed);

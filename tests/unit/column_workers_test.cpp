@@ -5,8 +5,11 @@
 // depend on their order) and ohm-unit symbols (so the unit correction runs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "app/limits.h"
 #include "app/workers.h"
@@ -71,6 +74,38 @@ TEST_F(ColumnWorkers, EveryPartRunsOnce) {
     std::array<int, 50> runs{};
     workers::run_parts(static_cast<int>(runs.size()), [&runs](int i) { ++runs[static_cast<std::size_t>(i)]; });
     for (int r : runs) EXPECT_EQ(r, 1) << threads << " threads";
+  }
+}
+
+// The threads wait between pieces of work; a part that hands out work of
+// its own finds them taken and runs that work itself, and a team runs
+// each member once on a thread of its own while the caller goes on.
+TEST_F(ColumnWorkers, PartsWithinPartsAndTeamsRunOnce) {
+  for (int threads : {1, 3, 8}) {
+    workers::set_limit(threads);
+    std::array<std::atomic<int>, 12 * 5> inner{};
+    workers::run_parts(12, [&inner](int i) {
+      workers::run_parts(5, [&inner, i](int k) { ++inner[static_cast<std::size_t>(5 * i + k)]; });
+    });
+    for (const auto& r : inner) EXPECT_EQ(r.load(), 1) << threads << " threads";
+
+    std::array<std::atomic<int>, 4> members{};
+    std::array<std::thread::id, 4> where{};
+    const int started = workers::start_team(4, [&](int m) {
+      ++members[static_cast<std::size_t>(m)];
+      where[static_cast<std::size_t>(m)] = std::this_thread::get_id();
+    });
+    std::array<int, 20> meanwhile{};
+    workers::run_parts(20, [&meanwhile](int i) { ++meanwhile[static_cast<std::size_t>(i)]; });
+    if (started > 0) workers::join_team();
+    EXPECT_EQ(started, 4) << "the caller sizes a team, not the limit";
+    for (int m = 0; m < 4; ++m) {
+      EXPECT_EQ(members[static_cast<std::size_t>(m)].load(), m < started ? 1 : 0);
+      if (m < started) {
+        EXPECT_NE(where[static_cast<std::size_t>(m)], std::this_thread::get_id());
+      }
+    }
+    for (int r : meanwhile) EXPECT_EQ(r, 1);
   }
 }
 

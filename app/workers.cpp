@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "app/limits.h"
@@ -20,22 +21,32 @@ constexpr int built_limit = 0;
 int thread_limit = built_limit;
 std::atomic<long> elsewhere{0};
 
-// The waiting threads. Thread i sleeps until the caller raises its count
-// of handed-out work, go[i]; when it is done it counts itself off in
-// `running`, and the caller waits for that count to reach 0. The pool is
-// never released: its threads wait on it until the process ends.
-struct pool {
-  std::array<std::atomic<unsigned>, limits::max_workers> go{};
-  int threads = 0;  // started so far
-  std::atomic<bool> taken{false};
-  // The work in hand: a team runs task(i) once on thread i; otherwise
-  // every thread takes parts from `next` until none is left.
+// A piece of work: a team runs task(m) once on its m-th thread; otherwise
+// every thread takes parts from `next` until none is left. `running`
+// counts the threads still at it.
+struct job {
   const std::function<void(int)>* task = nullptr;
-  std::function<void(int)> team_task;  // a team's own copy: its caller goes on
   bool team = false;
   int parts = 0;
   std::atomic<int> next{0};
   std::atomic<int> running{0};
+};
+
+// The waiting threads. Thread i sleeps until its count of handed-out work,
+// go[i], rises; it then runs its part of the job it was given, returns
+// itself to the idle ones and counts itself off the job. The pool is never
+// released: its threads wait on it until the process ends.
+struct pool {
+  std::mutex lock;  // guards threads, idle and given
+  int threads = 0;  // started so far
+  std::array<bool, limits::max_workers> idle{};
+  std::array<job*, limits::max_workers> given{};
+  std::array<int, limits::max_workers> member{};  // place in a team
+  std::array<std::atomic<unsigned>, limits::max_workers> go{};
+  // The one team that may run, with its own copy of the task.
+  job team;
+  std::function<void(int)> team_task;
+  bool team_running = false;
 };
 
 pool& the_pool() {
@@ -43,65 +54,78 @@ pool& the_pool() {
   return *threads;
 }
 
-void take_parts(pool& p, bool counted) {
-  for (int i = p.next.fetch_add(1); i < p.parts; i = p.next.fetch_add(1)) {
-    (*p.task)(i);
+// True on a thread while it runs a part: work it hands out itself runs on
+// it, so that parts within parts never wait for threads.
+thread_local bool in_part = false;
+
+void take_parts(job& j, bool counted) {
+  for (int i = j.next.fetch_add(1); i < j.parts; i = j.next.fetch_add(1)) {
+    (*j.task)(i);
     if (counted) elsewhere.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
 void serve(pool& p, int index) {
-  std::atomic<unsigned>& go = p.go[static_cast<std::size_t>(index)];
+  const auto i = static_cast<std::size_t>(index);
+  in_part = true;
   for (unsigned seen = 0;; ++seen) {
-    go.wait(seen);
-    if (p.team) {
-      (*p.task)(index);
+    p.go[i].wait(seen);
+    job* j;
+    int m;
+    {
+      const std::lock_guard<std::mutex> hold(p.lock);
+      j = p.given[i];
+      m = p.member[i];
+    }
+    if (j->team) {
+      (*j->task)(m);
       elsewhere.fetch_add(1, std::memory_order_relaxed);
     } else {
-      take_parts(p, true);
+      take_parts(*j, true);
     }
-    if (p.running.fetch_sub(1) == 1) p.running.notify_all();
+    {
+      const std::lock_guard<std::mutex> hold(p.lock);
+      p.idle[i] = true;
+    }
+    if (j->running.fetch_sub(1) == 1) j->running.notify_all();
   }
 }
 
-// Takes the pool for up to `wanted` threads, starting those that do not
-// run yet; the number of threads that can be had (0 = none, the pool
-// untouched).
-int take(int wanted) {
-  pool& p = the_pool();
-  if (wanted <= 0 || p.taken.exchange(true)) return 0;
-  wanted = std::min(wanted, limits::max_workers);
-  while (p.threads < wanted) {
-    try {
-      std::thread(serve, std::ref(p), p.threads).detach();
-    } catch (...) {
-      break;  // no more threads to be had
+// Gives job j up to `wanted` threads, idle ones first, then new ones, and
+// sets them going; the number given (0 = none could be had).
+int give(pool& p, job& j, int wanted) {
+  std::array<int, limits::max_workers> chosen{};
+  int had = 0;
+  {
+    const std::lock_guard<std::mutex> hold(p.lock);
+    for (int t = 0; t < p.threads && had < wanted; ++t)
+      if (p.idle[static_cast<std::size_t>(t)]) chosen[static_cast<std::size_t>(had++)] = t;
+    while (had < wanted && p.threads < limits::max_workers) {
+      try {
+        std::thread(serve, std::ref(p), p.threads).detach();
+      } catch (...) {
+        break;  // no more threads to be had
+      }
+      chosen[static_cast<std::size_t>(had++)] = p.threads++;
     }
-    ++p.threads;
+    for (int k = 0; k < had; ++k) {
+      const auto t = static_cast<std::size_t>(chosen[static_cast<std::size_t>(k)]);
+      p.idle[t] = false;
+      p.given[t] = &j;
+      p.member[t] = k;
+    }
   }
-  const int had = std::min(wanted, p.threads);
-  if (had == 0) p.taken.store(false);
-  return had;
-}
-
-void hand_out(pool& p, int threads, const std::function<void(int)>& task, bool team, int parts) {
-  p.task = &task;
-  p.team = team;
-  p.parts = parts;
-  p.next.store(0);
-  p.running.store(threads);
-  for (int t = 0; t < threads; ++t) {
-    std::atomic<unsigned>& go = p.go[static_cast<std::size_t>(t)];
+  j.running.store(had);
+  for (int k = 0; k < had; ++k) {
+    std::atomic<unsigned>& go = p.go[static_cast<std::size_t>(chosen[static_cast<std::size_t>(k)])];
     go.fetch_add(1);
     go.notify_one();
   }
+  return had;
 }
 
-void wait_for_threads(pool& p) {
-  for (int left = p.running.load(); left != 0; left = p.running.load()) p.running.wait(left);
-  p.task = nullptr;
-  p.team_task = nullptr;
-  p.taken.store(false);
+void wait_for(job& j) {
+  for (int left = j.running.load(); left != 0; left = j.running.load()) j.running.wait(left);
 }
 
 }  // namespace
@@ -115,31 +139,36 @@ int count() {
 void set_limit(int threads) { thread_limit = threads > 0 ? threads : built_limit; }
 
 void run_parts(int parts, const std::function<void(int)>& task) {
-  const int helpers = std::min(count(), parts) - 1;
-  const int had = helpers > 0 ? take(helpers) : 0;
-  if (had == 0) {
-    for (int i = 0; i < parts; ++i) task(i);
-    return;
-  }
-  pool& p = the_pool();
-  hand_out(p, had, task, false, parts);
-  take_parts(p, false);
-  wait_for_threads(p);
+  const int helpers = in_part ? 0 : std::min(count(), parts) - 1;
+  job j;
+  j.task = &task;
+  j.parts = parts;
+  const int had = helpers > 0 ? give(the_pool(), j, helpers) : 0;
+  const bool was_in_part = in_part;
+  in_part = true;
+  take_parts(j, false);
+  in_part = was_in_part;
+  if (had > 0) wait_for(j);
 }
 
 int start_team(int members, const std::function<void(int)>& task) {
-  const int had = take(members);
-  if (had > 0) {
-    pool& p = the_pool();
-    p.team_task = task;
-    hand_out(p, had, p.team_task, true, had);
-  }
+  pool& p = the_pool();
+  if (in_part || p.team_running || members <= 0) return 0;
+  p.team_task = task;
+  p.team.task = &p.team_task;
+  p.team.team = true;
+  p.team.parts = members;
+  const int had = give(p, p.team, std::min(members, limits::max_workers));
+  p.team_running = had > 0;
   return had;
 }
 
 void join_team() {
   pool& p = the_pool();
-  if (p.taken.load()) wait_for_threads(p);
+  if (!p.team_running) return;
+  wait_for(p.team);
+  p.team_running = false;
+  p.team_task = nullptr;
 }
 
 long parts_run_elsewhere() { return elsewhere.load(); }

@@ -5,9 +5,9 @@
 //
 // The threads are started once, when first needed, and then wait for work
 // for the rest of the process: starting and ending threads for every short
-// piece of work would cost more than many of the pieces themselves. One
-// piece of work runs on them at a time; a call made while they are taken
-// (from inside a part, say) runs its parts on the calling thread.
+// piece of work would cost more than many of the pieces themselves. Work
+// handed out while a team runs goes to other threads; work handed out from
+// inside a part runs on the thread of that part.
 #pragma once
 
 #include <functional>
@@ -32,8 +32,8 @@ void run_parts(int parts, const std::function<void(int)>& task);
 // than the caller's, for the largest m <= members that threads can be had
 // for, and returns m (the task is copied, so a temporary will do); the
 // caller goes on meanwhile and must call
-// join_team() before it starts other work on the threads. 0 = nothing runs
-// (no thread could be had, or they are taken).
+// join_team() before it starts another team. 0 = nothing runs (no thread
+// could be had, a team runs already, or the caller runs a part).
 int start_team(int members, const std::function<void(int)>& task);
 void join_team();
 

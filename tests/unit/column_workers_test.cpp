@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -89,14 +90,26 @@ TEST_F(ColumnWorkers, PartsWithinPartsAndTeamsRunOnce) {
     });
     for (const auto& r : inner) EXPECT_EQ(r.load(), 1) << threads << " threads";
 
+    // The members hold their threads until the caller's own work is done,
+    // which must then have gone to other threads.
     std::array<std::atomic<int>, 4> members{};
     std::array<std::thread::id, 4> where{};
+    std::atomic<bool> released{false};
     const int started = workers::start_team(4, [&](int m) {
       ++members[static_cast<std::size_t>(m)];
       where[static_cast<std::size_t>(m)] = std::this_thread::get_id();
+      while (!released.load()) std::this_thread::yield();
     });
-    std::array<int, 20> meanwhile{};
-    workers::run_parts(20, [&meanwhile](int i) { ++meanwhile[static_cast<std::size_t>(i)]; });
+    std::array<int, 200> meanwhile{};
+    const long before = workers::parts_run_elsewhere();
+    workers::run_parts(static_cast<int>(meanwhile.size()), [&meanwhile](int i) {
+      ++meanwhile[static_cast<std::size_t>(i)];
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    });
+    if (threads > 1) {
+      EXPECT_GT(workers::parts_run_elsewhere(), before) << threads << " threads";
+    }
+    released.store(true);
     if (started > 0) workers::join_team();
     EXPECT_EQ(started, 4) << "the caller sizes a team, not the limit";
     for (int m = 0; m < 4; ++m) {

@@ -158,8 +158,10 @@ void progress_start(const char* function_name) {
   progress_started = progress_drawn_at = progress_now();
 }
 
-void progress_update(long trees) {
-  if (!progress_running || --progress_countdown > 0) return;
+void progress_update(long trees, long trees_since) {
+  if (!progress_running) return;
+  progress_countdown -= static_cast<int>(std::clamp(trees_since, 0L, 1L << 20));
+  if (progress_countdown > 0) return;
   progress_countdown = progress_check_calls;
   const long now = progress_now();
   if (now - progress_started < progress_delay_ms) return;

@@ -38,8 +38,9 @@ void flush();
 // The progress line, "brantel: Wijij  1234567 trees  850000 trees/s". It
 // appears once an evaluation has run for progress_delay_ms, is redrawn at
 // most every progress_refresh_ms, and progress_end blanks it out again.
-// progress_update looks at the clock only every progress_check_calls calls,
-// so that it can sit in the tree loop; when standard error is not a terminal
+// progress_update looks at the clock only every progress_check_calls trees
+// (a call stands for `trees_since` of them), so that it can sit in the tree
+// loop; when standard error is not a terminal
 // (isatty, asked once per process) all three do nothing. While the line is
 // shown, standard output first erases it, and it is not drawn while the
 // output stands in the middle of a line, so that a terminal showing both
@@ -50,7 +51,7 @@ inline constexpr int progress_check_calls = 256;
 
 // function_name must outlive the evaluation (the catalogue's names do).
 void progress_start(const char* function_name);
-void progress_update(long trees);
+void progress_update(long trees, long trees_since = 1);
 void progress_end();
 
 // For tests, in place of the terminal decision: progress_to(&text) appends

@@ -49,6 +49,7 @@ inline constexpr int saved_state_slots = max_nodes;
 inline constexpr int max_search_workers = 16;
 inline constexpr int subproblem_slots = 16384;
 inline constexpr int worker_buffer_records = 32768;
+inline constexpr int collection_batch = 65536;  // terms handed to the parallel collection at a time
 // States the main thread searches alone before it splits the rest: below
 // this a search is over before the workers would pay for themselves (the
 // split and the threads cost about a millisecond, about what 8000 states

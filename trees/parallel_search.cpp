@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "app/console.h"
 #include "app/limits.h"
@@ -29,11 +31,7 @@ long split_after = limits::split_after_states;
 // One accepted tree's term, or (sign 0) the end of a subproblem. The
 // symbol edges are a set of edge numbers: the tree's edges, and so its
 // symbol edges, always come in increasing order.
-struct tree_record {
-  std::array<std::uint64_t, 2> symbol_edges;  // bit e % 64 of word e / 64
-  std::int8_t sign;
-  std::int8_t power;
-};
+using tree_record = edge_term;
 static_assert(limits::max_edges < 128 && limits::max_nodes < 128);
 
 constexpr std::uint32_t buffer_records = limits::worker_buffer_records;
@@ -114,6 +112,7 @@ void make_record(tree_record& record) {
   record.power = static_cast<std::int8_t>(power);
   record.symbol_edges = {0, 0};
   for (int k = 0; k < count; ++k) record.symbol_edges[edges[k] / 64] |= std::uint64_t{1} << (edges[k] % 64);
+  record.hash = fold_hash(term_hash(count, edges.data()));
 }
 
 void work(int worker) {
@@ -256,6 +255,79 @@ int drain(int k, term_store& store) {
   }
 }
 
+// The terms of the subproblems in order, gathered for the parallel
+// collection, which takes them a batch at a time; once it has ended for
+// want of memory, or where it could not begin, they go through insert_term.
+std::unique_ptr<tree_record[]> batch;  // limits::collection_batch records
+int batch_size = limits::collection_batch;
+int gathered = 0;
+bool together = false;
+
+int store_batch(term_store& store) {
+  int from = 0;
+  if (together) {
+    int taken = 0;
+    const int result = collect_in_parallel(store, batch.get(), gathered, taken);
+    common_tree_count += taken;
+    console::progress_update(common_tree_count, taken);
+    if (result == 1) return 1;
+    from = taken;
+    together = result == 0;
+  }
+  for (int i = from; i < gathered; ++i)
+    if (store_record(batch[static_cast<std::size_t>(i)], store)) return 1;
+  gathered = 0;
+  return 0;
+}
+
+// Gathers subproblem k's terms as its worker delivers them, handing each
+// full batch over. The records read are given back to the worker before a
+// batch is stored, so that it can go on meanwhile.
+int gather(int k, term_store& store) {
+  int owner = taken_by[k].load();
+  if (owner == 0) {
+    std::unique_lock<std::mutex> hold(taking_lock);
+    while ((owner = taken_by[k].load()) == 0) taking.wait(hold);
+  }
+  record_buffer& buffer = buffers[owner - 1];
+  std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
+  auto give_back = [&buffer](std::uint32_t read) {
+    buffer.read.store(read);
+    if (buffer.writer_sleeping.load() && buffer.written.load() - read <= buffer_records - room_to_resume)
+      wake_if(buffer, buffer.writer_sleeping);
+  };
+  for (;;) {
+    const std::uint32_t w = wait_for_records(buffer, r);
+    while (r != w) {
+      const tree_record& record = buffer.records[r % buffer_records];
+      ++r;
+      if (record.sign == 0) {
+        give_back(r);
+        return 0;
+      }
+      batch[static_cast<std::size_t>(gathered++)] = record;
+      if (gathered == batch_size) {
+        give_back(r);
+        if (store_batch(store)) return 1;
+      }
+    }
+    give_back(r);
+  }
+}
+
+// Every subproblem's terms in order; 0 = all stored.
+int store_subproblems(int count, term_store& store) {
+  gathered = 0;
+  batch.reset(new (std::nothrow) tree_record[limits::collection_batch]);
+  together = batch && begin_parallel_collection(store);
+  int failed = 0;
+  for (int k = 0; k < count && !failed; ++k) failed = together || gathered > 0 ? gather(k, store) : drain(k, store);
+  if (!failed && gathered > 0) failed = store_batch(store);
+  end_parallel_collection(store);
+  batch.reset();
+  return failed;
+}
+
 void stop_workers(int started) {
   stopping.store(true);
   for (int w = 0; w < started; ++w) {
@@ -265,6 +337,10 @@ void stop_workers(int started) {
 }
 
 }  // namespace
+
+void set_collection_batch(int terms) {
+  batch_size = terms > 0 && terms < limits::collection_batch ? terms : limits::collection_batch;
+}
 
 void set_split_after(long states) { split_after = states > 0 ? states : limits::split_after_states; }
 long split_after_states() { return split_after; }
@@ -299,7 +375,7 @@ int finish_search_in_parallel(term_store& store) {
   if (started == 0) {
     failed = search_here(store);
   } else {
-    for (int k = 0; k < count && !failed; ++k) failed = drain(k, store);
+    failed = store_subproblems(count, store);
     if (failed) stop_workers(started);
     workers::join_team();
     search_node_total += worker_states.load(std::memory_order_relaxed);

@@ -29,6 +29,10 @@ int split_paused_search(int wanted);
 // the next next_common_tree searches it to its end.
 void load_subproblem(int k);
 
+// For tests: the terms gathered before the parallel collection takes them
+// (0 = limits::collection_batch, the most).
+void set_collection_batch(int terms);
+
 // Worker threads for the rest of the search, from the available cores and
 // the worker limit; 0 means the main thread alone.
 int search_workers();

@@ -1,6 +1,7 @@
 #include "trees/term_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,12 @@ std::array<int, limits::topofun_count> topofun_evaluated{};
 namespace {
 
 using app::trace_bit::resources;
+
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
+constexpr bool collecting_built = false;
+#else
+constexpr bool collecting_built = true;
+#endif
 
 unsigned address_of(const void* block) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(block));
@@ -59,11 +66,24 @@ int resize_one_block_split(std::int32_t& size, void*& block, std::size_t width) 
   return 1;
 }
 
-// Clears the term rows and values from row `from` up to row `to`.
+// Clears the term rows and values from row `from` up to row `to`. A long
+// stretch is cleared in parts on several threads: most of the time goes
+// into the first touch of each fresh page, which the system serves on
+// every core at once.
 void clear_term_rows(term_store& store, std::int32_t from, std::int32_t to) {
   if (to <= from) return;
-  std::memset(static_cast<void*>(store.termlist + from), 0, sizeof(term_row) * static_cast<std::size_t>(to - from));
-  for (std::int32_t r = from; r < to; ++r) store.termvalue[r] = 0.0;
+  constexpr std::int32_t part_rows = 16384;
+  const std::int32_t parts = (to - from + part_rows - 1) / part_rows;
+  auto clear = [&store, from, to](int part) {
+    const std::int32_t first = from + part * part_rows;
+    const std::int32_t last = std::min(to, first + part_rows);
+    std::memset(static_cast<void*>(store.termlist + first), 0, sizeof(term_row) * static_cast<std::size_t>(last - first));
+    for (std::int32_t r = first; r < last; ++r) store.termvalue[r] = 0.0;
+  };
+  if (parts == 1 || !collecting_built)
+    for (int part = 0; part < parts; ++part) clear(part);
+  else
+    workers::run_parts(parts, clear);
 }
 
 // Makes room after the row just written at term_count when it was the last
@@ -106,12 +126,6 @@ void write_row(term_store& store, const exponent_value* exponents, int sign) {
   row.coefficient = sign;
   row.mark = 0;
 }
-
-#ifdef BRANTEL_FAITHFUL_ENUMERATION
-constexpr bool collecting_built = false;
-#else
-constexpr bool collecting_built = true;
-#endif
 
 // The store being filled in arrival order, or null.
 term_store* collecting = nullptr;
@@ -256,11 +270,19 @@ void place_rows_in_column_order(term_store& store) {
     }
 }
 
+// The collecting store's table misses the rows a parallel collection
+// wrote; it is built again before the next lookup.
+bool table_stale = false;
+
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.
 int insert_collected(int sign, int power, const exponent_value* exponent_vector, int span, std::uint64_t hash,
                      term_store& store) {
+  if (table_stale) {
+    rehash(store);
+    table_stale = false;
+  }
   if (span > store.symbol_span) store.symbol_span = span;
   const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
   std::int32_t* table = buckets(store);
@@ -292,6 +314,7 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
 void begin_collecting(term_store& store) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
+  table_stale = false;
   if (store.term_count == 0) store.symbol_span = 1;
   reactive_count = 0;
   for (int l = 0; l < limits::symbols; ++l)
@@ -302,6 +325,7 @@ void begin_collecting(term_store& store) {
 void finish_collecting(term_store& store) {
   if (collecting != &store) return;
   collecting = nullptr;
+  table_stale = false;
   if (!store.termlist || !store.termvalue || !store.poly) return;
   // Each column is sorted through packed keys, or, where those cannot be
   // had, in place, with a prefix key per row (in the termvalue block, 8
@@ -335,6 +359,314 @@ void finish_collecting(term_store& store) {
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
   for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
 }
+
+namespace {
+
+// The parallel collection. Each shard has the terms whose hash falls to it:
+// an open-addressing table of slots over its entries, an entry for each
+// distinct term seen (a row the store held when the collection began, or a
+// new term with the symbol edges of its first tree).
+struct collection_slot {
+  std::uint32_t hash;
+  std::int32_t entry;  // entry number + 1; 0 = empty
+};
+struct collection_entry {
+  std::array<std::uint64_t, 2> symbol_edges;  // of a new term
+  std::int32_t row;          // the store's row, or -1 for a new term
+  std::int32_t coefficient;  // a new term's coefficient, or what the row's gains
+  std::int8_t power;
+};
+struct shard {
+  collection_slot* slots = nullptr;
+  std::uint32_t slot_count = 0;  // a power of two, at least twice the entries
+  collection_entry* entries = nullptr;
+  std::int32_t entry_count = 0;
+  std::int32_t entry_room = 0;
+};
+
+constexpr int shards_at_most = 64;
+constexpr int batch_at_most = 1 << 16;
+
+struct parallel_collection {
+  term_store* store = nullptr;
+  int shards = 0;
+  std::array<shard, shards_at_most> part{};
+  std::int32_t rows_before = 0;  // the store's rows when the collection began
+  std::array<std::int32_t, limits::powers> power_count_before{};
+  std::array<std::uint8_t, batch_at_most> is_new{};  // of the batch in hand
+  std::array<bool, shards_at_most> refused{};
+};
+parallel_collection together;
+
+std::atomic<long> collection_requests_left{-1};
+
+bool collection_memory_granted() {
+  long left = collection_requests_left.load();
+  while (left > 0 && !collection_requests_left.compare_exchange_weak(left, left - 1)) {
+  }
+  return left != 0;
+}
+
+// The shard of a term from the high bits of its hash; the slot within it
+// comes from the low bits.
+int shard_of(std::uint32_t hash, int shards) {
+  return static_cast<int>((static_cast<std::uint64_t>(hash) * static_cast<std::uint64_t>(shards)) >> 32);
+}
+
+// The exponents of a set of symbol edges, as insert_term counts them.
+void exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exponents, int& span) {
+  std::fill(exponents, exponents + limits::symbols, exponent_value{0});
+  span = 1;
+  for (int word = 0; word < 2; ++word)
+    for (std::uint64_t bits = edges[static_cast<std::size_t>(word)]; bits != 0; bits &= bits - 1) {
+      const int edge = 64 * word + std::countr_zero(bits);
+      if (edge >= limits::edge_slots) continue;
+      const int symbol = evaluation::dbranchmap[static_cast<std::size_t>(edge)];
+      if (symbol >= 0 && symbol < limits::symbols) {
+        ++exponents[symbol];
+        if (symbol >= span) span = symbol + 1;
+      }
+    }
+}
+
+// Room in shard z for `more` entries beyond its own; false (the shard as
+// it was, still consistent) when the memory cannot be had.
+bool make_room(shard& z, std::int32_t more) {
+  const std::int64_t needed = static_cast<std::int64_t>(z.entry_count) + more;
+  if (needed > INT32_MAX / 4) return false;
+  if (needed > z.entry_room) {
+    const std::int64_t room = std::max<std::int64_t>(needed, 2 * static_cast<std::int64_t>(z.entry_room));
+    if (!collection_memory_granted()) return false;
+    void* grown = std::realloc(z.entries, sizeof(collection_entry) * static_cast<std::size_t>(room));
+    if (!grown) return false;
+    z.entries = static_cast<collection_entry*>(grown);
+    z.entry_room = static_cast<std::int32_t>(room);
+  }
+  if (2 * static_cast<std::uint64_t>(needed) > z.slot_count) {
+    const std::uint32_t count = std::bit_ceil(static_cast<std::uint32_t>(std::max<std::int64_t>(2 * needed, 1024)));
+    if (!collection_memory_granted()) return false;
+    // Cleared by writing (new[] with value initialisation, which is never
+    // turned into calloc): fresh pages that are read before they are
+    // written cost a second fault each, and with it a TLB flush on every
+    // core the process runs on.
+    auto* slots = new (std::nothrow) collection_slot[count]{};
+    if (!slots) return false;
+    for (std::uint32_t i = 0; i < z.slot_count; ++i) {
+      const collection_slot& old = z.slots[i];
+      if (old.entry == 0) continue;
+      std::uint32_t k = old.hash & (count - 1);
+      while (slots[k].entry != 0) k = (k + 1) & (count - 1);
+      slots[k] = old;
+    }
+    delete[] z.slots;
+    z.slots = slots;
+    z.slot_count = count;
+  }
+  return true;
+}
+
+void release_shards() {
+  for (shard& z : together.part) {
+    delete[] z.slots;
+    std::free(z.entries);
+    z = shard{};
+  }
+  together.store = nullptr;
+  together.shards = 0;
+}
+
+// Whether entry x of a shard is the term with these exponents and power.
+bool same_term(const collection_entry& x, const edge_term& term, const exponent_value* exponents,
+               const term_store& store) {
+  if (x.row >= 0) {
+    const term_row& row = store.termlist[x.row];
+    return power_of(row) == term.power &&
+           std::memcmp(row.exponents, exponents, sizeof(exponent_value) * limits::symbols) == 0;
+  }
+  if (x.power != term.power) return false;
+  if (x.symbol_edges == term.symbol_edges) return true;
+  exponent_value theirs[limits::symbols];
+  int span = 0;
+  exponents_of(x.symbol_edges, theirs, span);
+  return std::memcmp(theirs, exponents, sizeof theirs) == 0;
+}
+
+// Shard z's part of a batch: each of its terms merged into the entry of an
+// equal term, or made a new entry (is_new set). Room was made beforehand.
+void collect_shard(int z, const edge_term* terms, int n) {
+  shard& part = together.part[static_cast<std::size_t>(z)];
+  const term_store& store = *together.store;
+  const std::uint32_t mask = part.slot_count - 1;
+  for (int i = 0; i < n; ++i) {
+    const edge_term& term = terms[i];
+    if (shard_of(term.hash, together.shards) != z) continue;
+    exponent_value exponents[limits::symbols];
+    bool known = false;
+    std::uint32_t k = term.hash & mask;
+    bool merged = false;
+    for (; part.slots[k].entry != 0; k = (k + 1) & mask) {
+      if (part.slots[k].hash != term.hash) continue;
+      collection_entry& x = part.entries[part.slots[k].entry - 1];
+      if (!known) {
+        int span = 0;
+        exponents_of(term.symbol_edges, exponents, span);
+        known = true;
+      }
+      if (same_term(x, term, exponents, store)) {
+        x.coefficient += term.sign;
+        merged = true;
+        break;
+      }
+    }
+    together.is_new[static_cast<std::size_t>(i)] = merged ? 0 : 1;
+    if (merged) continue;
+    part.entries[part.entry_count] = {term.symbol_edges, -1, term.sign, term.power};
+    part.slots[k] = {term.hash, ++part.entry_count};
+  }
+}
+
+// The store's own rows as entries of their shards.
+void enter_store_rows(int z) {
+  shard& part = together.part[static_cast<std::size_t>(z)];
+  const term_store& store = *together.store;
+  const std::uint32_t mask = part.slot_count - 1;
+  for (std::int32_t r = 0; r < together.rows_before; ++r) {
+    const std::uint32_t hash = fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span));
+    if (shard_of(hash, together.shards) != z) continue;
+    std::uint32_t k = hash & mask;
+    while (part.slots[k].entry != 0) k = (k + 1) & mask;
+    part.entries[part.entry_count] = {{0, 0}, r, 0, 0};
+    part.slots[k] = {hash, ++part.entry_count};
+  }
+}
+
+// Gives every shard room for `more` entries; false when one could not have it.
+bool make_room_everywhere(const std::function<std::int32_t(int)>& more) {
+  workers::run_parts(together.shards, [&more](int z) {
+    together.refused[static_cast<std::size_t>(z)] = !make_room(together.part[static_cast<std::size_t>(z)], more(z));
+  });
+  for (int z = 0; z < together.shards; ++z)
+    if (together.refused[static_cast<std::size_t>(z)]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool begin_parallel_collection(term_store& store) {
+  if (!collecting_built || &store != collecting || together.store || app::traced(app::trace_bit::no_terms) ||
+      !store.termlist || !store.termvalue || !store.poly)
+    return false;
+  together.store = &store;
+  together.shards = std::clamp(workers::count(), 1, shards_at_most);
+  together.rows_before = store.term_count;
+  together.power_count_before = store.power_count;
+  // Room for the store's rows that fall to each shard.
+  if (!make_room_everywhere([&store](int z) {
+        std::int32_t mine = 0;
+        for (std::int32_t r = 0; r < together.rows_before; ++r)
+          mine += shard_of(fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span)), together.shards) == z;
+        return mine;
+      })) {
+    release_shards();
+    return false;
+  }
+  workers::run_parts(together.shards, [](int z) { enter_store_rows(z); });
+  return true;
+}
+
+int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& taken) {
+  taken = 0;
+  if (&store != together.store) return 2;
+  while (taken < n) {
+    const int batch = std::min(n - taken, batch_at_most);
+    const edge_term* first = terms + taken;
+    // Room in every shard for all of the batch's terms.
+    if (!make_room_everywhere([first, batch](int z) {
+          std::int32_t mine = 0;
+          for (int i = 0; i < batch; ++i) mine += shard_of(first[i].hash, together.shards) == z;
+          return mine;
+        })) {
+      end_parallel_collection(store);
+      return 2;
+    }
+    workers::run_parts(together.shards, [first, batch](int z) { collect_shard(z, first, batch); });
+    // The new terms in order, with the growth steps of insert_collected.
+    for (int i = 0; i < batch; ++i) {
+      ++taken;
+      if (!together.is_new[static_cast<std::size_t>(i)]) continue;
+      const int power = first[i].power;
+      if (power < 0 || power >= limits::powers) return 1;
+      std::int32_t& column_count = store.power_count[power];
+      const bool first_of_column = column_count == 0;
+      if (grow_term_rows(store)) return 1;
+      ++store.term_count;
+      ++column_count;
+      if (!first_of_column && column_count + 1 >= store.poly_size) {
+        if (grow_poly(store)) return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+void end_parallel_collection(term_store& store) {
+  if (&store != together.store) return;
+  if (store.termlist && store.poly) {
+    // Shard z's new rows follow those of the shards before it, and so do
+    // its entries in each column.
+    const int shards = together.shards;
+    std::array<std::array<std::int32_t, limits::powers>, shards_at_most> column_from{};
+    std::array<std::int32_t, shards_at_most> row_from{};
+    std::array<std::int32_t, limits::powers> column = together.power_count_before;
+    std::int32_t row = together.rows_before;
+    for (int z = 0; z < shards; ++z) {
+      const shard& part = together.part[static_cast<std::size_t>(z)];
+      row_from[static_cast<std::size_t>(z)] = row;
+      column_from[static_cast<std::size_t>(z)] = column;
+      for (std::int32_t x = 0; x < part.entry_count; ++x) {
+        const collection_entry& entry = part.entries[x];
+        if (entry.row >= 0) continue;
+        ++row;
+        if (entry.power >= 0 && entry.power < limits::powers) ++column[static_cast<std::size_t>(entry.power)];
+      }
+    }
+    // The replay grew the store for exactly these rows, unless it stopped at
+    // a failure, when the store is given up and its rows do not matter.
+    const bool complete = row == store.term_count && column == store.power_count;
+    if (complete) {
+      int widest = store.symbol_span;
+      std::array<int, shards_at_most> span_of{};
+      workers::run_parts(shards, [&](int z) {
+        const shard& part = together.part[static_cast<std::size_t>(z)];
+        std::int32_t r = row_from[static_cast<std::size_t>(z)];
+        std::array<std::int32_t, limits::powers> at = column_from[static_cast<std::size_t>(z)];
+        int span_here = 1;
+        for (std::int32_t x = 0; x < part.entry_count; ++x) {
+          const collection_entry& entry = part.entries[x];
+          if (entry.row >= 0) {
+            store.termlist[entry.row].coefficient += entry.coefficient;
+            continue;
+          }
+          if (entry.power < 0 || entry.power >= limits::powers) continue;
+          term_row& target = store.termlist[r];
+          int span = 1;
+          exponents_of(entry.symbol_edges, target.exponents, span);
+          target.coefficient = entry.coefficient;
+          target.mark = 0;
+          span_here = std::max(span_here, span);
+          store.poly[at[static_cast<std::size_t>(entry.power)]++][entry.power] = r++;
+        }
+        span_of[static_cast<std::size_t>(z)] = span_here;
+      });
+      for (int z = 0; z < shards; ++z) widest = std::max(widest, span_of[static_cast<std::size_t>(z)]);
+      store.symbol_span = widest;
+      table_stale = true;
+    }
+  }
+  release_shards();
+}
+
+void refuse_collection_memory_after(long requests) { collection_requests_left.store(requests); }
 
 namespace {
 bool packed_keys_allowed = true;
@@ -544,6 +876,7 @@ int alloc_term_store(term_store& store) {
 
 void free_term_store(term_store& store) {
   if (collecting == &store) collecting = nullptr;
+  if (together.store == &store) release_shards();
   // The pointers are cleared so that a released store can never be used or
   // released a second time; the sizes and counts keep their values.
   memory::release(store.termlist);
@@ -640,6 +973,7 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 
 void reset_term_stores() {
   collecting = nullptr;
+  release_shards();
   for (term_store& store : term_stores) {
     free_term_store(store);
     store = term_store{};

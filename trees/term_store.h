@@ -124,6 +124,45 @@ std::uint64_t term_hash(int count, const int* symbol_edges);
 void prefetch_bucket(const term_store& store, std::uint64_t hash);
 void prefetch_chain(const term_store& store, std::uint64_t hash);
 
+// Collecting on several threads. While the search runs on worker threads,
+// the main thread hands the accepted trees' terms over in batches, in the
+// order of the search on one thread; each batch is split by hash among
+// shards, each shard on a thread of its own finds which terms are new and
+// sums the signs of the others, and the main thread then takes the new
+// terms one by one in order, growing the store's blocks exactly when
+// insert_term would. So every request for memory, every refusal and its
+// message come at the same term as on one thread. The new rows themselves
+// are written when the collection ends: a collecting store's columns are
+// sorted when it is finished, so the order in which its rows were written
+// does not show.
+//
+// A term of a tree: its symbol edges as a set (bit e % 64 of word e / 64),
+// the term_hash of those edges folded to 32 bits (fold_hash), the sign and
+// the power of s.
+struct edge_term {
+  std::array<std::uint64_t, 2> symbol_edges;
+  std::uint32_t hash;
+  std::int8_t sign;
+  std::int8_t power;
+};
+inline std::uint32_t fold_hash(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
+// Starts the collection on a collecting store; false (nothing changed) when
+// it cannot run, for want of memory or because the store is not being
+// collected: the terms then go through insert_term.
+bool begin_parallel_collection(term_store& store);
+// Takes terms[0 .. n-1] in order. 0 = all taken; 1 = growing the store
+// failed at terms[taken - 1] (the terms after it are not taken), as
+// insert_term fails; 2 = the collection ran out of memory of its own
+// before terms[taken] and has ended, the store holding every term before
+// it: the rest go through insert_term.
+int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& taken);
+// Writes the new rows into the store and releases the collection's memory;
+// the store then goes on being collected as usual. Also after a failure.
+void end_parallel_collection(term_store& store);
+// For tests: the collection's own memory is refused after this many more
+// requests (-1 = never).
+void refuse_collection_memory_after(long requests);
+
 // Exact sort keys for the entries of one column. A layout chooses symbols
 // (in order) and, for each that varies among the store's rows, the least
 // value and the bits its range needs; the key of a term packs those

@@ -14,6 +14,8 @@
 #include "support/run_capture.h"
 #include "app/workers.h"
 #include "trees/enumeration.h"
+#include "trees/parallel_search.h"
+#include "trees/term_store.h"
 
 namespace {
 
@@ -188,6 +190,28 @@ TEST(ParallelSearch, RefusedGrowthWhileWorkersRunFailsAsOnOneThread) {
   EXPECT_GT(failures_seen, 0) << "no term was refused during a split search";
   // Nothing of the stopped workers is left behind for the next run.
   EXPECT_EQ(run_on(input, 8, 1).output, clean);
+}
+
+// The terms of a split search are collected on several threads a batch at
+// a time, and the collection falls back to storing them one by one when
+// its own memory runs out: at its start, after some batches, or within
+// one. None of it may show, nor may it move a refused growth of the store.
+TEST(ParallelSearch, CollectionThatRunsOutOfItsOwnMemoryStoresAsOnOneThread) {
+  const std::string input = rc_ladder(10, "p g21\np y11\n") + hybrid_pi(3, "p g21\n");
+  const std::string clean = run_on(input, 1, 1).output;
+  trees::set_collection_batch(700);
+  for (const long refused_after : {-1L, 0L, 1L, 7L, 20L, 40L, 80L, 200L}) {
+    SCOPED_TRACE(refused_after);
+    trees::refuse_collection_memory_after(refused_after);
+    EXPECT_EQ(run_on(input, 8, 1).output, clean);
+    const outcome growth_refused = run_on(input, 8, 1, 12);
+    trees::refuse_collection_memory_after(-1);
+    EXPECT_EQ(growth_refused.output, run_on(input, 1, 1, 12).output);
+    EXPECT_NE(growth_refused.output.find("insufficient memory for combining admittance terms"), std::string::npos);
+    trees::refuse_collection_memory_after(refused_after);
+  }
+  trees::refuse_collection_memory_after(-1);
+  trees::set_collection_batch(0);
 }
 
 }  // namespace

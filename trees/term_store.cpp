@@ -86,6 +86,23 @@ void clear_term_rows(term_store& store, std::int32_t from, std::int32_t to) {
     workers::run_parts(parts, clear);
 }
 
+// Every printed value of the store back to 0.0 (as bytes: all zero), in
+// parts on several threads for a large store.
+void clear_values(term_store& store) {
+  constexpr std::int32_t part_rows = 1 << 18;
+  const std::int32_t rows = store.termlist_size;
+  const int parts = static_cast<int>((static_cast<std::int64_t>(rows) + part_rows - 1) / part_rows);
+  auto clear = [&store, rows](int part) {
+    const std::int32_t from = part * part_rows;
+    const std::int32_t to = std::min(rows, from + part_rows);
+    std::memset(static_cast<void*>(store.termvalue + from), 0, sizeof(double) * static_cast<std::size_t>(to - from));
+  };
+  if (parts <= 1 || !collecting_built)
+    for (int part = 0; part < parts; ++part) clear(part);
+  else
+    workers::run_parts(parts, clear);
+}
+
 // Makes room after the row just written at term_count when it was the last
 // spare row. 0 on success, 1 when growing failed.
 int grow_term_rows(term_store& store) {
@@ -221,22 +238,48 @@ bool sort_column_by_keys(term_store& store, int p, const key_layout& layout, sor
 
 // Moves the rows of a collected store into column order (column 0 first,
 // each column in its order), so that the later walks over the columns read
-// the rows one after the other. Row numbers are the store's own business:
-// only poly refers to them. Every row of a collected store is listed
-// exactly once; a store where that does not hold is left as it is. The
-// termvalue block (free at this point) holds each row's new number.
-void place_rows_in_column_order(term_store& store) {
+// the rows one after the other: column p's rows become the rows from
+// first[p] on, the columns before it taking the rows before. Row numbers
+// are the store's own business: only poly refers to them. Every row of a
+// collected store is listed exactly once; a store where that does not hold
+// is left as it is. The termvalue block (free at this point) holds each
+// row's new number. True when the rows were gathered into a fresh block,
+// with every mark cleared on the way.
+bool place_rows_in_column_order(term_store& store) {
   const std::int32_t n = store.term_count;
+  std::array<std::int32_t, limits::powers> first{};
+  std::int64_t listed = 0;
+  for (int p = 0; p < limits::powers; ++p) {
+    first[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(std::min<std::int64_t>(listed, INT32_MAX));
+    listed += std::max(store.power_count[p], 0);
+  }
+  if (listed != n) return false;
   std::int32_t* target = reinterpret_cast<std::int32_t*>(store.termvalue);
   std::fill(target, target + n, -1);
-  std::int32_t next = 0;
-  for (int p = 0; p < limits::powers; ++p)
+  // Each column numbers its rows; a row that two columns list is numbered
+  // by both (atomically), and then fails the check that follows.
+  std::atomic<bool> valid{true};
+  for_each_column(store, [&store, &first, &valid, target, n](int p) {
+    const std::int32_t from = first[static_cast<std::size_t>(p)];
     for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
-      if (r < 0 || r >= n || target[r] >= 0) return;
-      target[r] = next++;
+      if (r < 0 || r >= n) {
+        valid.store(false);
+        return;
+      }
+      std::atomic_ref<std::int32_t>(target[r]).store(from + k, std::memory_order_relaxed);
     }
-  if (next != n) return;
+  });
+  if (!valid.load()) return false;
+  for_each_column(store, [&store, &first, &valid, target](int p) {
+    const std::int32_t from = first[static_cast<std::size_t>(p)];
+    for (std::int32_t k = 0; k < store.power_count[p]; ++k)
+      if (target[store.poly[k][p]] != from + k) {
+        valid.store(false);
+        return;
+      }
+  });
+  if (!valid.load()) return false;
   // On a large store the columns gather their rows on several threads into
   // a fresh block of the same capacity, which then replaces the old one (the
   // block is the store's own: freed and resized like the one it replaces;
@@ -247,27 +290,31 @@ void place_rows_in_column_order(term_store& store) {
                            ? static_cast<term_row*>(std::calloc(static_cast<std::size_t>(store.termlist_size), sizeof(term_row)))
                            : nullptr;
   if (gathered) {
-    for_each_column(store, [&store, gathered, target](int p) {
+    for_each_column(store, [&store, &first, gathered](int p) {
       constexpr std::int32_t ahead = 8;
       const std::int32_t count = store.power_count[p];
+      term_row* to = gathered + first[static_cast<std::size_t>(p)];
       for (std::int32_t k = 0; k < count; ++k) {
         if (k + ahead < count) __builtin_prefetch(&store.termlist[store.poly[k + ahead][p]]);
-        const std::int32_t r = store.poly[k][p];
-        gathered[target[r]] = store.termlist[r];
+        to[k] = store.termlist[store.poly[k][p]];
+        to[k].mark = 0;
       }
     });
     memory::release(store.termlist);
     store.termlist = gathered;
   }
-  for (int p = 0; p < limits::powers; ++p)
-    for (std::int32_t k = 0; k < store.power_count[p]; ++k) store.poly[k][p] = target[store.poly[k][p]];
-  if (gathered) return;
+  for_each_column(store, [&store, &first](int p) {
+    const std::int32_t from = first[static_cast<std::size_t>(p)];
+    for (std::int32_t k = 0; k < store.power_count[p]; ++k) store.poly[k][p] = from + k;
+  });
+  if (gathered) return true;
   for (std::int32_t r = 0; r < n; ++r)
     while (target[r] != r) {
       const std::int32_t t = target[r];
       std::swap(store.termlist[r], store.termlist[t]);
       std::swap(target[r], target[t]);
     }
+  return false;
 }
 
 // The collecting store's table misses the rows a parallel collection
@@ -355,9 +402,10 @@ void finish_collecting(term_store& store) {
       return false;
     });
   });
-  place_rows_in_column_order(store);
-  std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
-  for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
+  const bool marks_cleared = place_rows_in_column_order(store);
+  clear_values(store);
+  if (!marks_cleared)
+    for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
 }
 
 namespace {

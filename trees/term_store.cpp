@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "app/console.h"
 #include "app/driver.h"
@@ -317,9 +318,15 @@ bool place_rows_in_column_order(term_store& store) {
   return false;
 }
 
+// False: every sort takes its in-place path (allow_packed_keys).
+bool packed_keys_allowed = true;
+
 // The collecting store's table misses the rows a parallel collection
 // wrote; it is built again before the next lookup.
 bool table_stale = false;
+// The parallel collection left the collecting store's rows in the order
+// finish_collecting gives them; until another term comes.
+bool placed_in_order = false;
 
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
@@ -330,6 +337,7 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
     rehash(store);
     table_stale = false;
   }
+  placed_in_order = false;
   if (span > store.symbol_span) store.symbol_span = span;
   const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
   std::int32_t* table = buckets(store);
@@ -362,6 +370,7 @@ void begin_collecting(term_store& store) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
   table_stale = false;
+  placed_in_order = false;
   if (store.term_count == 0) store.symbol_span = 1;
   reactive_count = 0;
   for (int l = 0; l < limits::symbols; ++l)
@@ -373,7 +382,13 @@ void finish_collecting(term_store& store) {
   if (collecting != &store) return;
   collecting = nullptr;
   table_stale = false;
+  const bool in_order = placed_in_order;
+  placed_in_order = false;
   if (!store.termlist || !store.termvalue || !store.poly) return;
+  if (in_order) {
+    clear_values(store);
+    return;
+  }
   // Each column is sorted through packed keys, or, where those cannot be
   // had, in place, with a prefix key per row (in the termvalue block, 8
   // bytes per row) that settles most comparisons without the rows.
@@ -600,6 +615,175 @@ bool make_room_everywhere(const std::function<std::int32_t(int)>& more) {
 
 }  // namespace
 
+namespace {
+
+// The store's terms, the rows it held and the new ones, written straight
+// into the order finish_collecting gives them: each column sorted by its
+// terms' exponents, largest first, and the rows in column order with the
+// marks cleared. Every term is distinct, so that order is the only one.
+// False, nothing changed, when the scratch memory cannot be had or the
+// exponents do not pack into exact keys; the rows are then written as they
+// come, and finish_collecting sorts and moves them.
+bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t, shards_at_most>& row_from,
+                                const std::array<std::array<std::int32_t, limits::powers>, shards_at_most>& column_from) {
+  if (!packed_keys_allowed || !collection_memory_granted()) return false;
+  const int shards = together.shards;
+  const std::int32_t before = together.rows_before;
+  const std::int32_t n = store.term_count;
+  const std::int32_t fresh = n - before;
+  // Scratch: a copy of the rows held (they are overwritten), each new
+  // term's entry by its provisional row, and the sort entries by column.
+  std::unique_ptr<term_row[]> held(new (std::nothrow) term_row[static_cast<std::size_t>(std::max(before, 1))]);
+  std::unique_ptr<const collection_entry*[]> source(
+      new (std::nothrow) const collection_entry*[static_cast<std::size_t>(std::max(fresh, 1))]);
+  std::unique_ptr<sort_entry[]> order(new (std::nothrow) sort_entry[static_cast<std::size_t>(std::max(n, 1))]);
+  if (!held || !source || !order) return false;
+
+  // The bounds of every exponent, over the rows held (with their merged
+  // coefficients) and the new terms, each shard on its own.
+  struct bounds {
+    std::array<exponent_value, limits::symbols> least;
+    std::array<exponent_value, limits::symbols> most;
+    int span;
+  };
+  std::vector<bounds> part_bounds;
+  try {
+    part_bounds.resize(static_cast<std::size_t>(shards) + 1);
+  } catch (...) {
+    return false;
+  }
+  workers::run_parts(shards + 1, [&](int z) {
+    bounds& b = part_bounds[static_cast<std::size_t>(z)];
+    b.least.fill(INT16_MAX);
+    b.most.fill(INT16_MIN);
+    b.span = 1;
+    auto widen = [&b](const exponent_value* e) {
+      for (int l = 0; l < limits::symbols; ++l) {
+        b.least[static_cast<std::size_t>(l)] = std::min(b.least[static_cast<std::size_t>(l)], e[l]);
+        b.most[static_cast<std::size_t>(l)] = std::max(b.most[static_cast<std::size_t>(l)], e[l]);
+      }
+    };
+    if (z == shards) {
+      std::memcpy(static_cast<void*>(held.get()), store.termlist, sizeof(term_row) * static_cast<std::size_t>(before));
+      for (std::int32_t r = 0; r < before; ++r) widen(held[static_cast<std::size_t>(r)].exponents);
+      b.span = store.symbol_span;
+      return;
+    }
+    const shard& part = together.part[static_cast<std::size_t>(z)];
+    std::int32_t r = row_from[static_cast<std::size_t>(z)] - before;
+    exponent_value e[limits::symbols];
+    for (std::int32_t x = 0; x < part.entry_count; ++x) {
+      const collection_entry& entry = part.entries[x];
+      if (entry.row >= 0) continue;
+      int span = 1;
+      exponents_of(entry.symbol_edges, e, span);
+      widen(e);
+      b.span = std::max(b.span, span);
+      source[static_cast<std::size_t>(r++)] = &entry;
+    }
+  });
+  key_layout layout;
+  int widest = 1;
+  std::array<exponent_value, limits::symbols> least{};
+  std::array<exponent_value, limits::symbols> most{};
+  least.fill(INT16_MAX);
+  most.fill(INT16_MIN);
+  for (const bounds& b : part_bounds) {
+    widest = std::max(widest, b.span);
+    for (int l = 0; l < limits::symbols; ++l) {
+      least[static_cast<std::size_t>(l)] = std::min(least[static_cast<std::size_t>(l)], b.least[static_cast<std::size_t>(l)]);
+      most[static_cast<std::size_t>(l)] = std::max(most[static_cast<std::size_t>(l)], b.most[static_cast<std::size_t>(l)]);
+    }
+  }
+  for (int l = 0; l < widest; ++l) {
+    const auto i = static_cast<std::size_t>(l);
+    if (n == 0 || most[i] == least[i]) continue;
+    const auto f = static_cast<std::size_t>(layout.fields++);
+    layout.symbol[f] = l;
+    layout.least[f] = least[i];
+    layout.width[f] = std::bit_width(static_cast<unsigned>(most[i] - least[i]));
+    layout.bits += layout.width[f];
+    if (layout.bits > 128) return false;
+  }
+  auto key_of = [&layout](const exponent_value* e) {
+    order_key key = 0;
+    for (int f = 0; f < layout.fields; ++f) {
+      const auto i = static_cast<std::size_t>(f);
+      key = (key << layout.width[i]) | static_cast<unsigned>(e[layout.symbol[i]] - layout.least[i]);
+    }
+    return key;
+  };
+  std::array<std::int32_t, limits::powers> first{};
+  std::int32_t listed = 0;
+  for (int p = 0; p < limits::powers; ++p) {
+    first[static_cast<std::size_t>(p)] = listed;
+    listed += store.power_count[p];
+  }
+  // The sort entries of column p from order + first[p]: the rows held
+  // where the column lists them, then each shard's new terms (row: the
+  // provisional row, before + the place in source). The rows held gain
+  // the signs their shards summed.
+  workers::run_parts(shards + 1, [&](int z) {
+    if (z == shards) {
+      for (int p = 0; p < limits::powers; ++p)
+        for (std::int32_t k = 0; k < together.power_count_before[p]; ++k) {
+          const std::int32_t r = store.poly[k][p];
+          order[static_cast<std::size_t>(first[static_cast<std::size_t>(p)] + k)] = {key_of(held[static_cast<std::size_t>(r)].exponents), k, r};
+        }
+      return;
+    }
+    const shard& part = together.part[static_cast<std::size_t>(z)];
+    std::int32_t r = row_from[static_cast<std::size_t>(z)];
+    std::array<std::int32_t, limits::powers> at = column_from[static_cast<std::size_t>(z)];
+    exponent_value e[limits::symbols];
+    for (std::int32_t x = 0; x < part.entry_count; ++x) {
+      const collection_entry& entry = part.entries[x];
+      if (entry.row >= 0) {
+        held[static_cast<std::size_t>(entry.row)].coefficient += entry.coefficient;
+        continue;
+      }
+      if (entry.power < 0 || entry.power >= limits::powers) continue;  // only in a store given up
+      int span = 1;
+      exponents_of(entry.symbol_edges, e, span);
+      const auto p = static_cast<std::size_t>(entry.power);
+      const std::int32_t k = at[p]++;
+      order[static_cast<std::size_t>(first[p] + k)] = {key_of(e), k, r++};
+    }
+  });
+  // Each column sorted and written: row first[p] + k is the column's k-th.
+  std::array<int, limits::powers> columns{};
+  int listed_columns = 0;
+  for (int p = 0; p < limits::powers; ++p)
+    if (store.power_count[p] > 0) columns[static_cast<std::size_t>(listed_columns++)] = p;
+  std::stable_sort(columns.begin(), columns.begin() + listed_columns,
+                   [&store](int a, int b) { return store.power_count[a] > store.power_count[b]; });
+  workers::run_parts(listed_columns, [&](int i) {
+    const int p = columns[static_cast<std::size_t>(i)];
+    sort_entry* entries = order.get() + first[static_cast<std::size_t>(p)];
+    const std::int32_t count = store.power_count[p];
+    std::sort(entries, entries + count, [](const sort_entry& a, const sort_entry& b) { return a.key > b.key; });
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t target = first[static_cast<std::size_t>(p)] + k;
+      term_row& row = store.termlist[target];
+      const std::int32_t r = entries[k].row;
+      if (r < before) {
+        row = held[static_cast<std::size_t>(r)];
+      } else {
+        const collection_entry& entry = *source[static_cast<std::size_t>(r - before)];
+        int span = 1;
+        exponents_of(entry.symbol_edges, row.exponents, span);
+        row.coefficient = entry.coefficient;
+      }
+      row.mark = 0;
+      store.poly[k][p] = target;
+    }
+  });
+  store.symbol_span = widest;
+  return true;
+}
+
+}  // namespace
+
 bool begin_parallel_collection(term_store& store) {
   if (!collecting_built || &store != collecting || together.store || app::traced(app::trace_bit::no_terms) ||
       !store.termlist || !store.termvalue || !store.poly)
@@ -681,7 +865,10 @@ void end_parallel_collection(term_store& store) {
     // The replay grew the store for exactly these rows, unless it stopped at
     // a failure, when the store is given up and its rows do not matter.
     const bool complete = row == store.term_count && column == store.power_count;
-    if (complete) {
+    if (complete && write_rows_in_column_order(store, row_from, column_from)) {
+      placed_in_order = true;
+      table_stale = true;
+    } else if (complete) {
       int widest = store.symbol_span;
       std::array<int, shards_at_most> span_of{};
       workers::run_parts(shards, [&](int z) {
@@ -715,10 +902,6 @@ void end_parallel_collection(term_store& store) {
 }
 
 void refuse_collection_memory_after(long requests) { collection_requests_left.store(requests); }
-
-namespace {
-bool packed_keys_allowed = true;
-}  // namespace
 
 void allow_packed_keys(bool allowed) { packed_keys_allowed = allowed; }
 

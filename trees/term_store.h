@@ -131,10 +131,12 @@ void prefetch_chain(const term_store& store, std::uint64_t hash);
 // sums the signs of the others, and the main thread then takes the new
 // terms one by one in order, growing the store's blocks exactly when
 // insert_term would. So every request for memory, every refusal and its
-// message come at the same term as on one thread. The new rows themselves
-// are written when the collection ends: a collecting store's columns are
-// sorted when it is finished, so the order in which its rows were written
-// does not show.
+// message come at the same term as on one thread. The rows themselves are
+// written when the collection ends, straight into the order that
+// finish_collecting gives a store (each column sorted, the rows in column
+// order), which then has nothing left to sort; where the scratch for that
+// cannot be had, they are written as they come and finish_collecting sorts
+// them, with the same result.
 //
 // A term of a tree: its symbol edges as a set (bit e % 64 of word e / 64),
 // the term_hash of those edges folded to 32 bits (fold_hash), the sign and
@@ -156,7 +158,7 @@ bool begin_parallel_collection(term_store& store);
 // before terms[taken] and has ended, the store holding every term before
 // it: the rest go through insert_term.
 int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& taken);
-// Writes the new rows into the store and releases the collection's memory;
+// Writes the rows into the store and releases the collection's memory;
 // the store then goes on being collected as usual. Also after a failure.
 void end_parallel_collection(term_store& store);
 // For tests: the collection's own memory is refused after this many more

@@ -203,14 +203,27 @@ std::uint32_t wait_for_records(record_buffer& buffer, std::uint32_t r) {
   return w;
 }
 
-// Stores subproblem k's terms as its worker delivers them.
-int drain(int k, term_store& store) {
+// The buffer of the worker that took subproblem k, once one has.
+record_buffer& buffer_of(int k) {
   int owner = taken_by[k].load();
   if (owner == 0) {
     std::unique_lock<std::mutex> hold(taking_lock);
     while ((owner = taken_by[k].load()) == 0) taking.wait(hold);
   }
-  record_buffer& buffer = buffers[owner - 1];
+  return buffers[owner - 1];
+}
+
+// The records before `read` back to the buffer's worker, which is woken
+// when it waits for room.
+void give_back(record_buffer& buffer, std::uint32_t read) {
+  buffer.read.store(read);
+  if (buffer.writer_sleeping.load() && buffer.written.load() - read <= buffer_records - room_to_resume)
+    wake_if(buffer, buffer.writer_sleeping);
+}
+
+// Stores subproblem k's terms as its worker delivers them.
+int drain(int k, term_store& store) {
+  record_buffer& buffer = buffer_of(k);
   std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
   // The hashes of the records a few ahead, whose buckets and chains are
   // being fetched while the records before them are stored: only once the
@@ -247,9 +260,7 @@ int drain(int k, term_store& store) {
       const bool end = record.sign == 0;
       const int failed = end ? 0 : store_record(record, store);
       ++stored;
-      buffer.read.store(r + 1);
-      if (buffer.writer_sleeping.load() && buffer.written.load() - (r + 1) <= buffer_records - room_to_resume)
-        wake_if(buffer, buffer.writer_sleeping);
+      give_back(buffer, r + 1);
       if (end || failed) return failed;
     }
   }
@@ -284,34 +295,24 @@ int store_batch(term_store& store) {
 // full batch over. The records read are given back to the worker before a
 // batch is stored, so that it can go on meanwhile.
 int gather(int k, term_store& store) {
-  int owner = taken_by[k].load();
-  if (owner == 0) {
-    std::unique_lock<std::mutex> hold(taking_lock);
-    while ((owner = taken_by[k].load()) == 0) taking.wait(hold);
-  }
-  record_buffer& buffer = buffers[owner - 1];
+  record_buffer& buffer = buffer_of(k);
   std::uint32_t r = buffer.read.load(std::memory_order_relaxed);
-  auto give_back = [&buffer](std::uint32_t read) {
-    buffer.read.store(read);
-    if (buffer.writer_sleeping.load() && buffer.written.load() - read <= buffer_records - room_to_resume)
-      wake_if(buffer, buffer.writer_sleeping);
-  };
   for (;;) {
     const std::uint32_t w = wait_for_records(buffer, r);
     while (r != w) {
       const tree_record& record = buffer.records[r % buffer_records];
       ++r;
       if (record.sign == 0) {
-        give_back(r);
+        give_back(buffer, r);
         return 0;
       }
       batch[static_cast<std::size_t>(gathered++)] = record;
       if (gathered == batch_size) {
-        give_back(r);
+        give_back(buffer, r);
         if (store_batch(store)) return 1;
       }
     }
-    give_back(r);
+    give_back(buffer, r);
   }
 }
 

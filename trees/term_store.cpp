@@ -588,13 +588,21 @@ void collect_shard(int z, const edge_term* terms, int n) {
   }
 }
 
-// The store's own rows as entries of their shards.
-void enter_store_rows(int z) {
+// Runs task(0 .. parts - 1) on the worker threads when `work` items are
+// enough to pay for waking them, otherwise in order on this thread.
+void run_parts_for(std::int64_t work, int parts, const std::function<void(int)>& task) {
+  if (work >= limits::parallel_column_terms)
+    workers::run_parts(parts, task);
+  else
+    for (int i = 0; i < parts; ++i) task(i);
+}
+
+// The store's own rows as entries of their shards, by their hashes.
+void enter_store_rows(int z, const std::uint32_t* row_hash) {
   shard& part = together.part[static_cast<std::size_t>(z)];
-  const term_store& store = *together.store;
   const std::uint32_t mask = part.slot_count - 1;
   for (std::int32_t r = 0; r < together.rows_before; ++r) {
-    const std::uint32_t hash = fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span));
+    const std::uint32_t hash = row_hash[r];
     if (shard_of(hash, together.shards) != z) continue;
     std::uint32_t k = hash & mask;
     while (part.slots[k].entry != 0) k = (k + 1) & mask;
@@ -603,9 +611,10 @@ void enter_store_rows(int z) {
   }
 }
 
-// Gives every shard room for `more` entries; false when one could not have it.
-bool make_room_everywhere(const std::function<std::int32_t(int)>& more) {
-  workers::run_parts(together.shards, [&more](int z) {
+// Gives every shard room for `more` entries (of `work` in all); false when
+// one could not have it.
+bool make_room_everywhere(std::int64_t work, const std::function<std::int32_t(int)>& more) {
+  run_parts_for(work, together.shards, [&more](int z) {
     together.refused[static_cast<std::size_t>(z)] = !make_room(together.part[static_cast<std::size_t>(z)], more(z));
   });
   for (int z = 0; z < together.shards; ++z)
@@ -652,7 +661,7 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
   } catch (...) {
     return false;
   }
-  workers::run_parts(shards + 1, [&](int z) {
+  run_parts_for(n, shards + 1, [&](int z) {
     bounds& b = part_bounds[static_cast<std::size_t>(z)];
     b.least.fill(INT16_MAX);
     b.most.fill(INT16_MIN);
@@ -723,7 +732,7 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
   // where the column lists them, then each shard's new terms (row: the
   // provisional row, before + the place in source). The rows held gain
   // the signs their shards summed.
-  workers::run_parts(shards + 1, [&](int z) {
+  run_parts_for(n, shards + 1, [&](int z) {
     if (z == shards) {
       for (int p = 0; p < limits::powers; ++p)
         for (std::int32_t k = 0; k < together.power_count_before[p]; ++k) {
@@ -757,7 +766,7 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     if (store.power_count[p] > 0) columns[static_cast<std::size_t>(listed_columns++)] = p;
   std::stable_sort(columns.begin(), columns.begin() + listed_columns,
                    [&store](int a, int b) { return store.power_count[a] > store.power_count[b]; });
-  workers::run_parts(listed_columns, [&](int i) {
+  run_parts_for(n, listed_columns, [&](int i) {
     const int p = columns[static_cast<std::size_t>(i)];
     sort_entry* entries = order.get() + first[static_cast<std::size_t>(p)];
     const std::int32_t count = store.power_count[p];
@@ -792,17 +801,24 @@ bool begin_parallel_collection(term_store& store) {
   together.shards = std::clamp(workers::count(), 1, shards_at_most);
   together.rows_before = store.term_count;
   together.power_count_before = store.power_count;
-  // Room for the store's rows that fall to each shard.
-  if (!make_room_everywhere([&store](int z) {
-        std::int32_t mine = 0;
-        for (std::int32_t r = 0; r < together.rows_before; ++r)
-          mine += shard_of(fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span)), together.shards) == z;
-        return mine;
-      })) {
+  // Room for the store's rows that fall to each shard, from their hashes.
+  const std::int32_t rows = together.rows_before;
+  std::unique_ptr<std::uint32_t[]> row_hash(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(std::max(rows, 1))]);
+  constexpr std::int32_t part_rows = 8192;
+  const int row_parts = (rows + part_rows - 1) / part_rows;
+  if (row_hash)
+    run_parts_for(rows, row_parts, [&store, &row_hash, rows](int part) {
+      for (std::int32_t r = part * part_rows; r < std::min(rows, (part + 1) * part_rows); ++r)
+        row_hash[static_cast<std::size_t>(r)] = fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span));
+    });
+  std::array<std::int32_t, shards_at_most> mine{};
+  if (row_hash)
+    for (std::int32_t r = 0; r < rows; ++r) ++mine[static_cast<std::size_t>(shard_of(row_hash[static_cast<std::size_t>(r)], together.shards))];
+  if (!row_hash || !make_room_everywhere(rows, [&mine](int z) { return mine[static_cast<std::size_t>(z)]; })) {
     release_shards();
     return false;
   }
-  workers::run_parts(together.shards, [](int z) { enter_store_rows(z); });
+  run_parts_for(rows, together.shards, [&row_hash](int z) { enter_store_rows(z, row_hash.get()); });
   return true;
 }
 
@@ -813,15 +829,13 @@ int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& t
     const int batch = std::min(n - taken, batch_at_most);
     const edge_term* first = terms + taken;
     // Room in every shard for all of the batch's terms.
-    if (!make_room_everywhere([first, batch](int z) {
-          std::int32_t mine = 0;
-          for (int i = 0; i < batch; ++i) mine += shard_of(first[i].hash, together.shards) == z;
-          return mine;
-        })) {
+    std::array<std::int32_t, shards_at_most> mine{};
+    for (int i = 0; i < batch; ++i) ++mine[static_cast<std::size_t>(shard_of(first[i].hash, together.shards))];
+    if (!make_room_everywhere(batch, [&mine](int z) { return mine[static_cast<std::size_t>(z)]; })) {
       end_parallel_collection(store);
       return 2;
     }
-    workers::run_parts(together.shards, [first, batch](int z) { collect_shard(z, first, batch); });
+    run_parts_for(batch, together.shards, [first, batch](int z) { collect_shard(z, first, batch); });
     // The new terms in order, with the growth steps of insert_collected.
     for (int i = 0; i < batch; ++i) {
       ++taken;
@@ -871,7 +885,7 @@ void end_parallel_collection(term_store& store) {
     } else if (complete) {
       int widest = store.symbol_span;
       std::array<int, shards_at_most> span_of{};
-      workers::run_parts(shards, [&](int z) {
+      run_parts_for(row - together.rows_before, shards, [&](int z) {
         const shard& part = together.part[static_cast<std::size_t>(z)];
         std::int32_t r = row_from[static_cast<std::size_t>(z)];
         std::array<std::int32_t, limits::powers> at = column_from[static_cast<std::size_t>(z)];

@@ -67,41 +67,95 @@ int resize_one_block_split(std::int32_t& size, void*& block, std::size_t width) 
   return 1;
 }
 
+// Runs task(first, last) over the rows [from, to) in parts of part_rows
+// rows, the parts on the worker threads when there is more than one.
+void for_row_parts(std::int32_t from, std::int32_t to, std::int32_t part_rows,
+                   const std::function<void(std::int32_t, std::int32_t)>& task) {
+  if (to <= from) return;
+  const int parts = static_cast<int>((static_cast<std::int64_t>(to) - from + part_rows - 1) / part_rows);
+  auto part = [&](int k) {
+    const std::int32_t first = from + k * part_rows;
+    task(first, static_cast<std::int32_t>(std::min<std::int64_t>(to, static_cast<std::int64_t>(first) + part_rows)));
+  };
+  if (parts == 1 || !collecting_built)
+    for (int k = 0; k < parts; ++k) part(k);
+  else
+    workers::run_parts(parts, part);
+}
+
+// The least and the largest value of each exponent over a set of terms;
+// exponents from `span` on are not looked at.
+struct exponent_bounds {
+  exponent_value least[limits::symbols];
+  exponent_value most[limits::symbols];
+  void clear() {
+    std::fill(least, least + limits::symbols, INT16_MAX);
+    std::fill(most, most + limits::symbols, INT16_MIN);
+  }
+  // Counters of the row's own width, so that the loop runs on vectors.
+  void widen(const exponent_value* e, int span) {
+    for (int l = 0; l < span; ++l) {
+      least[l] = std::min(least[l], e[l]);
+      most[l] = std::max(most[l], e[l]);
+    }
+  }
+  void widen(const exponent_bounds& other, int span) {
+    for (int l = 0; l < span; ++l) {
+      least[l] = std::min(least[l], other.least[l]);
+      most[l] = std::max(most[l], other.most[l]);
+    }
+  }
+};
+
+// The key layout of `symbols` over terms within these bounds (none when
+// any_terms is false); false when it needs more than 128 bits.
+bool layout_of_bounds(const exponent_bounds& b, bool any_terms, int span, const int* symbols, int count,
+                      key_layout& layout) {
+  layout.fields = 0;
+  int bits = 0;
+  for (int i = 0; i < count; ++i) {
+    const int l = symbols[i];
+    if (!any_terms || l >= span || b.most[l] == b.least[l]) continue;  // the same in every term
+    const auto f = static_cast<std::size_t>(layout.fields++);
+    layout.symbol[f] = l;
+    layout.least[f] = b.least[l];
+    layout.width[f] = std::bit_width(static_cast<unsigned>(b.most[l] - b.least[l]));
+    bits += layout.width[f];
+    if (bits > 128) return false;
+  }
+  layout.bits = bits;
+  return true;
+}
+
+// The packed key of a term's exponents, in a Key of at least layout.bits
+// bits (std::uint64_t, cheaper to build, when they fit).
+template <typename Key>
+Key packed_key(const key_layout& layout, const exponent_value* e) {
+  Key key = 0;
+  for (int f = 0; f < layout.fields; ++f) {
+    const auto i = static_cast<std::size_t>(f);
+    key = (key << layout.width[i]) | static_cast<unsigned>(e[layout.symbol[i]] - layout.least[i]);
+  }
+  return key;
+}
+
 // Clears the term rows and values from row `from` up to row `to`. A long
 // stretch is cleared in parts on several threads: most of the time goes
 // into the first touch of each fresh page, which the system serves on
 // every core at once.
 void clear_term_rows(term_store& store, std::int32_t from, std::int32_t to) {
-  if (to <= from) return;
-  constexpr std::int32_t part_rows = 16384;
-  const std::int32_t parts = (to - from + part_rows - 1) / part_rows;
-  auto clear = [&store, from, to](int part) {
-    const std::int32_t first = from + part * part_rows;
-    const std::int32_t last = std::min(to, first + part_rows);
+  for_row_parts(from, to, 16384, [&store](std::int32_t first, std::int32_t last) {
     std::memset(static_cast<void*>(store.termlist + first), 0, sizeof(term_row) * static_cast<std::size_t>(last - first));
     for (std::int32_t r = first; r < last; ++r) store.termvalue[r] = 0.0;
-  };
-  if (parts == 1 || !collecting_built)
-    for (int part = 0; part < parts; ++part) clear(part);
-  else
-    workers::run_parts(parts, clear);
+  });
 }
 
 // Every printed value of the store back to 0.0 (as bytes: all zero), in
 // parts on several threads for a large store.
 void clear_values(term_store& store) {
-  constexpr std::int32_t part_rows = 1 << 18;
-  const std::int32_t rows = store.termlist_size;
-  const int parts = static_cast<int>((static_cast<std::int64_t>(rows) + part_rows - 1) / part_rows);
-  auto clear = [&store, rows](int part) {
-    const std::int32_t from = part * part_rows;
-    const std::int32_t to = std::min(rows, from + part_rows);
-    std::memset(static_cast<void*>(store.termvalue + from), 0, sizeof(double) * static_cast<std::size_t>(to - from));
-  };
-  if (parts <= 1 || !collecting_built)
-    for (int part = 0; part < parts; ++part) clear(part);
-  else
-    workers::run_parts(parts, clear);
+  for_row_parts(0, store.termlist_size, 1 << 18, [&store](std::int32_t first, std::int32_t last) {
+    std::memset(static_cast<void*>(store.termvalue + first), 0, sizeof(double) * static_cast<std::size_t>(last - first));
+  });
 }
 
 // Makes room after the row just written at term_count when it was the last
@@ -457,7 +511,6 @@ struct parallel_collection {
   std::int32_t rows_before = 0;  // the store's rows when the collection began
   std::array<std::int32_t, limits::powers> power_count_before{};
   std::array<std::uint8_t, batch_at_most> is_new{};  // of the batch in hand
-  std::array<bool, shards_at_most> refused{};
 };
 parallel_collection together;
 
@@ -476,10 +529,11 @@ int shard_of(std::uint32_t hash, int shards) {
   return static_cast<int>((static_cast<std::uint64_t>(hash) * static_cast<std::uint64_t>(shards)) >> 32);
 }
 
-// The exponents of a set of symbol edges, as insert_term counts them.
-void exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exponents, int& span) {
+// The exponents of a set of symbol edges, as insert_term counts them; their
+// span.
+int exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exponents) {
   std::fill(exponents, exponents + limits::symbols, exponent_value{0});
-  span = 1;
+  int span = 1;
   for (int word = 0; word < 2; ++word)
     for (std::uint64_t bits = edges[static_cast<std::size_t>(word)]; bits != 0; bits &= bits - 1) {
       const int edge = 64 * word + std::countr_zero(bits);
@@ -490,6 +544,7 @@ void exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exp
         if (symbol >= span) span = symbol + 1;
       }
     }
+  return span;
 }
 
 // Room in shard z for `more` entries beyond its own; false (the shard as
@@ -549,8 +604,7 @@ bool same_term(const collection_entry& x, const edge_term& term, const exponent_
   if (x.power != term.power) return false;
   if (x.symbol_edges == term.symbol_edges) return true;
   exponent_value theirs[limits::symbols];
-  int span = 0;
-  exponents_of(x.symbol_edges, theirs, span);
+  exponents_of(x.symbol_edges, theirs);
   return std::memcmp(theirs, exponents, sizeof theirs) == 0;
 }
 
@@ -571,8 +625,7 @@ void collect_shard(int z, const edge_term* terms, int n) {
       if (part.slots[k].hash != term.hash) continue;
       collection_entry& x = part.entries[part.slots[k].entry - 1];
       if (!known) {
-        int span = 0;
-        exponents_of(term.symbol_edges, exponents, span);
+        exponents_of(term.symbol_edges, exponents);
         known = true;
       }
       if (same_term(x, term, exponents, store)) {
@@ -614,17 +667,12 @@ void enter_store_rows(int z, const std::uint32_t* row_hash) {
 // Gives every shard room for `more` entries (of `work` in all); false when
 // one could not have it.
 bool make_room_everywhere(std::int64_t work, const std::function<std::int32_t(int)>& more) {
-  run_parts_for(work, together.shards, [&more](int z) {
-    together.refused[static_cast<std::size_t>(z)] = !make_room(together.part[static_cast<std::size_t>(z)], more(z));
+  std::array<bool, shards_at_most> refused{};
+  run_parts_for(work, together.shards, [&more, &refused](int z) {
+    refused[static_cast<std::size_t>(z)] = !make_room(together.part[static_cast<std::size_t>(z)], more(z));
   });
-  for (int z = 0; z < together.shards; ++z)
-    if (together.refused[static_cast<std::size_t>(z)]) return false;
-  return true;
+  return std::none_of(refused.begin(), refused.begin() + together.shards, [](bool r) { return r; });
 }
-
-}  // namespace
-
-namespace {
 
 // The store's terms, the rows it held and the new ones, written straight
 // into the order finish_collecting gives them: each column sorted by its
@@ -648,33 +696,25 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
   std::unique_ptr<sort_entry[]> order(new (std::nothrow) sort_entry[static_cast<std::size_t>(std::max(n, 1))]);
   if (!held || !source || !order) return false;
 
-  // The bounds of every exponent, over the rows held (with their merged
-  // coefficients) and the new terms, each shard on its own.
-  struct bounds {
-    std::array<exponent_value, limits::symbols> least;
-    std::array<exponent_value, limits::symbols> most;
+  // The bounds of every exponent, over the rows held and the new terms,
+  // each shard on its own.
+  struct part_bounds_and_span {
+    exponent_bounds bounds;
     int span;
   };
-  std::vector<bounds> part_bounds;
+  std::vector<part_bounds_and_span> part_bounds;
   try {
     part_bounds.resize(static_cast<std::size_t>(shards) + 1);
   } catch (...) {
     return false;
   }
   run_parts_for(n, shards + 1, [&](int z) {
-    bounds& b = part_bounds[static_cast<std::size_t>(z)];
-    b.least.fill(INT16_MAX);
-    b.most.fill(INT16_MIN);
+    part_bounds_and_span& b = part_bounds[static_cast<std::size_t>(z)];
+    b.bounds.clear();
     b.span = 1;
-    auto widen = [&b](const exponent_value* e) {
-      for (int l = 0; l < limits::symbols; ++l) {
-        b.least[static_cast<std::size_t>(l)] = std::min(b.least[static_cast<std::size_t>(l)], e[l]);
-        b.most[static_cast<std::size_t>(l)] = std::max(b.most[static_cast<std::size_t>(l)], e[l]);
-      }
-    };
     if (z == shards) {
       std::memcpy(static_cast<void*>(held.get()), store.termlist, sizeof(term_row) * static_cast<std::size_t>(before));
-      for (std::int32_t r = 0; r < before; ++r) widen(held[static_cast<std::size_t>(r)].exponents);
+      for (std::int32_t r = 0; r < before; ++r) b.bounds.widen(held[static_cast<std::size_t>(r)].exponents, limits::symbols);
       b.span = store.symbol_span;
       return;
     }
@@ -684,44 +724,19 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     for (std::int32_t x = 0; x < part.entry_count; ++x) {
       const collection_entry& entry = part.entries[x];
       if (entry.row >= 0) continue;
-      int span = 1;
-      exponents_of(entry.symbol_edges, e, span);
-      widen(e);
-      b.span = std::max(b.span, span);
+      b.span = std::max(b.span, exponents_of(entry.symbol_edges, e));
+      b.bounds.widen(e, limits::symbols);
       source[static_cast<std::size_t>(r++)] = &entry;
     }
   });
-  key_layout layout;
   int widest = 1;
-  std::array<exponent_value, limits::symbols> least{};
-  std::array<exponent_value, limits::symbols> most{};
-  least.fill(INT16_MAX);
-  most.fill(INT16_MIN);
-  for (const bounds& b : part_bounds) {
-    widest = std::max(widest, b.span);
-    for (int l = 0; l < limits::symbols; ++l) {
-      least[static_cast<std::size_t>(l)] = std::min(least[static_cast<std::size_t>(l)], b.least[static_cast<std::size_t>(l)]);
-      most[static_cast<std::size_t>(l)] = std::max(most[static_cast<std::size_t>(l)], b.most[static_cast<std::size_t>(l)]);
-    }
-  }
-  for (int l = 0; l < widest; ++l) {
-    const auto i = static_cast<std::size_t>(l);
-    if (n == 0 || most[i] == least[i]) continue;
-    const auto f = static_cast<std::size_t>(layout.fields++);
-    layout.symbol[f] = l;
-    layout.least[f] = least[i];
-    layout.width[f] = std::bit_width(static_cast<unsigned>(most[i] - least[i]));
-    layout.bits += layout.width[f];
-    if (layout.bits > 128) return false;
-  }
-  auto key_of = [&layout](const exponent_value* e) {
-    order_key key = 0;
-    for (int f = 0; f < layout.fields; ++f) {
-      const auto i = static_cast<std::size_t>(f);
-      key = (key << layout.width[i]) | static_cast<unsigned>(e[layout.symbol[i]] - layout.least[i]);
-    }
-    return key;
-  };
+  for (std::size_t z = 1; z < part_bounds.size(); ++z) part_bounds[0].bounds.widen(part_bounds[z].bounds, limits::symbols);
+  for (const part_bounds_and_span& b : part_bounds) widest = std::max(widest, b.span);
+  std::array<int, limits::symbols> all_symbols{};
+  for (int l = 0; l < widest; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
+  key_layout layout;
+  if (!layout_of_bounds(part_bounds[0].bounds, n > 0, widest, all_symbols.data(), widest, layout)) return false;
+  auto key_of = [&layout](const exponent_value* e) { return packed_key<order_key>(layout, e); };
   std::array<std::int32_t, limits::powers> first{};
   std::int32_t listed = 0;
   for (int p = 0; p < limits::powers; ++p) {
@@ -752,8 +767,7 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
         continue;
       }
       if (entry.power < 0 || entry.power >= limits::powers) continue;  // only in a store given up
-      int span = 1;
-      exponents_of(entry.symbol_edges, e, span);
+      exponents_of(entry.symbol_edges, e);
       const auto p = static_cast<std::size_t>(entry.power);
       const std::int32_t k = at[p]++;
       order[static_cast<std::size_t>(first[p] + k)] = {key_of(e), k, r++};
@@ -779,8 +793,7 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
         row = held[static_cast<std::size_t>(r)];
       } else {
         const collection_entry& entry = *source[static_cast<std::size_t>(r - before)];
-        int span = 1;
-        exponents_of(entry.symbol_edges, row.exponents, span);
+        exponents_of(entry.symbol_edges, row.exponents);
         row.coefficient = entry.coefficient;
       }
       row.mark = 0;
@@ -804,11 +817,9 @@ bool begin_parallel_collection(term_store& store) {
   // Room for the store's rows that fall to each shard, from their hashes.
   const std::int32_t rows = together.rows_before;
   std::unique_ptr<std::uint32_t[]> row_hash(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(std::max(rows, 1))]);
-  constexpr std::int32_t part_rows = 8192;
-  const int row_parts = (rows + part_rows - 1) / part_rows;
   if (row_hash)
-    run_parts_for(rows, row_parts, [&store, &row_hash, rows](int part) {
-      for (std::int32_t r = part * part_rows; r < std::min(rows, (part + 1) * part_rows); ++r)
+    for_row_parts(0, rows, limits::parallel_column_terms, [&store, &row_hash](std::int32_t first, std::int32_t last) {
+      for (std::int32_t r = first; r < last; ++r)
         row_hash[static_cast<std::size_t>(r)] = fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span));
     });
   std::array<std::int32_t, shards_at_most> mine{};
@@ -898,11 +909,9 @@ void end_parallel_collection(term_store& store) {
           }
           if (entry.power < 0 || entry.power >= limits::powers) continue;
           term_row& target = store.termlist[r];
-          int span = 1;
-          exponents_of(entry.symbol_edges, target.exponents, span);
+          span_here = std::max(span_here, exponents_of(entry.symbol_edges, target.exponents));
           target.coefficient = entry.coefficient;
           target.mark = 0;
-          span_here = std::max(span_here, span);
           store.poly[at[static_cast<std::size_t>(entry.power)]++][entry.power] = r++;
         }
         span_of[static_cast<std::size_t>(z)] = span_here;
@@ -923,78 +932,38 @@ bool key_layout_of(const term_store& store, const int* symbols, int count, key_l
   if (!packed_keys_allowed) return false;
   // The bounds are taken over every row in memory order, a cheap stream;
   // rows a column does not list only widen them, and the keys stay exact.
-  // Counters of the row's own width, so that the loop runs on vectors.
   // A large store is scanned in parts on several threads, each with bounds
   // of its own, which are then combined.
-  struct bounds {
-    exponent_value least[limits::symbols];
-    exponent_value most[limits::symbols];
-  };
   constexpr int parts_at_most = 16;
-  std::array<bounds, parts_at_most> part_bounds;
+  std::array<exponent_bounds, parts_at_most> part_bounds;
   const int span = store.symbol_span;
   const std::int32_t n = store.term_count;
   const int parts = n < limits::parallel_column_terms ? 1 : parts_at_most;
   auto scan = [&](int part) {
-    bounds& b = part_bounds[static_cast<std::size_t>(part)];
-    std::fill(b.least, b.least + limits::symbols, INT16_MAX);
-    std::fill(b.most, b.most + limits::symbols, INT16_MIN);
+    exponent_bounds& b = part_bounds[static_cast<std::size_t>(part)];
+    b.clear();
     const std::int32_t from = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / parts);
     const std::int32_t to = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (part + 1) / parts);
-    for (std::int32_t r = from; r < to; ++r) {
-      const exponent_value* e = store.termlist[r].exponents;
-      for (int l = 0; l < span; ++l) {
-        b.least[l] = std::min(b.least[l], e[l]);
-        b.most[l] = std::max(b.most[l], e[l]);
-      }
-    }
+    for (std::int32_t r = from; r < to; ++r) b.widen(store.termlist[r].exponents, span);
   };
   if (parts == 1)
     scan(0);
   else
     workers::run_parts(parts, scan);
-  exponent_value least[limits::symbols];
-  exponent_value most[limits::symbols];
-  std::copy(part_bounds[0].least, part_bounds[0].least + limits::symbols, least);
-  std::copy(part_bounds[0].most, part_bounds[0].most + limits::symbols, most);
-  for (int part = 1; part < parts; ++part)
-    for (int l = 0; l < span; ++l) {
-      least[l] = std::min(least[l], part_bounds[static_cast<std::size_t>(part)].least[l]);
-      most[l] = std::max(most[l], part_bounds[static_cast<std::size_t>(part)].most[l]);
-    }
-  layout.fields = 0;
-  int bits = 0;
-  for (int i = 0; i < count; ++i) {
-    const int l = symbols[i];
-    if (store.term_count == 0 || l >= span || most[l] == least[l]) continue;  // the same in every row
-    const auto f = static_cast<std::size_t>(layout.fields++);
-    layout.symbol[f] = symbols[i];
-    layout.least[f] = least[l];
-    layout.width[f] = std::bit_width(static_cast<unsigned>(most[l] - least[l]));
-    bits += layout.width[f];
-    if (bits > 128) return false;
-  }
-  layout.bits = bits;
-  return true;
+  for (int part = 1; part < parts; ++part) part_bounds[0].widen(part_bounds[static_cast<std::size_t>(part)], span);
+  return layout_of_bounds(part_bounds[0], n > 0, span, symbols, count, layout);
 }
 
 namespace {
 
-// The keys of a column with Key = std::uint64_t when they fit 64 bits,
-// which is cheaper to build; rows are fetched ahead, being scattered.
+// The keys of a column; rows are fetched ahead, being scattered.
 template <typename Key>
 void pack_keys(const term_store& store, int p, const key_layout& layout, sort_entry* entries) {
   constexpr std::int32_t ahead = 8;
   const std::int32_t n = store.power_count[p];
   for (std::int32_t k = 0; k < n; ++k) {
     if (k + ahead < n) __builtin_prefetch(store.termlist[store.poly[k + ahead][p]].exponents);
-    const exponent_value* e = store.termlist[store.poly[k][p]].exponents;
-    Key key = 0;
-    for (int f = 0; f < layout.fields; ++f) {
-      const auto i = static_cast<std::size_t>(f);
-      key = (key << layout.width[i]) | static_cast<unsigned>(e[layout.symbol[i]] - layout.least[i]);
-    }
-    entries[k] = {key, k, store.poly[k][p]};
+    entries[k] = {packed_key<Key>(layout, store.termlist[store.poly[k][p]].exponents), k, store.poly[k][p]};
   }
 }
 

@@ -2,6 +2,8 @@
 // list of the two-graph enumeration (anchor edge, port edges, op-amps,
 // passive elements, other active elements), and the enumeration fills the
 // term store of the function's slot.
+#include <algorithm>
+
 #include "app/console.h"
 #include "app/driver.h"
 #include "evaluation/catalogue.h"
@@ -111,8 +113,14 @@ void setup_topofun(int passive_count, int active_count, int actual_nodes, int to
   add_edge(anchor.name, {anchor.node1, anchor.node2}, {anchor.node1, anchor.node2});
   netlist::fmap[1] = edge_class::ordinary;
 
+  // The store's rows count exponents of every symbol index its edges can
+  // have (the names up to name_count, the port edges just above them) and
+  // of the ohm-unit symbols, which the unit correction may give every term.
+  int highest_symbol = netlist::name_count + plan.count;
+  for (int u = 0; u < std::min(netlist::ohm_unit_count, limits::name_slots); ++u)
+    highest_symbol = std::max(highest_symbol, netlist::ohm_unit_list[static_cast<std::size_t>(u)]);
   trees::term_store& store = trees::term_stores[topofun];
-  if (trees::alloc_term_store(store)) {
+  if (trees::alloc_term_store(store, highest_symbol + 1)) {
     // alloc_term_store has said which block it could not get.
     trees::topofun_evaluated[topofun] = 0;
     return;

@@ -68,7 +68,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
 
   const auto rows = static_cast<std::size_t>(source.termlist_size);
   const auto index_rows = static_cast<std::size_t>(source.poly_size);
-  copy.termlist = static_cast<trees::term_row*>(memory::obtain(rows * sizeof(trees::term_row)));
+  copy.termlist = static_cast<std::byte*>(memory::obtain(rows * source.row_bytes));
   if (!copy.termlist) {
     console::print("can't allocate space for termlist\n");
     return 1;
@@ -105,12 +105,17 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
     used_index_rows = std::min(used_index_rows, index_rows);
     std::memcpy(static_cast<void*>(copy.poly), source.poly, used_index_rows * sizeof(trees::index_row));
     std::memcpy(copy.termvalue, source.termvalue, used * sizeof(double));
-    std::memcpy(static_cast<void*>(copy.termlist), source.termlist, used * sizeof(trees::term_row));
+    std::memcpy(copy.termlist, source.termlist, used * source.row_bytes);
   }
   // Past its rows in use a copy's termvalue reads 0.
   std::memset(static_cast<void*>(copy.termvalue + used), 0, (rows - used) * sizeof(double));
+  copy.row_counters = source.row_counters;
+  copy.row_bytes = source.row_bytes;
   if (sign < 0) {
-    for (std::size_t r = 0; r < used; ++r) copy.termlist[r].coefficient = -copy.termlist[r].coefficient;
+    for (std::int32_t r = 0; r < source.term_count; ++r) {
+      trees::term_row& row = trees::row_of(copy, r);
+      row.coefficient = -row.coefficient;
+    }
   }
   copy.poly_size = source.poly_size;
   copy.symbol_span = source.symbol_span;

@@ -22,6 +22,7 @@ namespace output {
 
 namespace {
 
+using trees::row_of;
 using trees::term_row;
 using trees::term_store;
 
@@ -29,7 +30,7 @@ bool has_value(int symbol) { return netlist::numeric_value[symbol] != 0.0; }
 
 bool column_has_nonzero_term(const term_store& store, int p) {
   for (int k = 0; k < store.power_count[p]; ++k)
-    if (store.termlist[store.poly[k][p]].coefficient != 0) return true;
+    if (row_of(store, store.poly[k][p]).coefficient != 0) return true;
   return false;
 }
 
@@ -92,7 +93,7 @@ void sort_and_merge(term_store& store, int p, const sort_keys&, trees::sort_entr
     bool dropped = false;
     while (lo <= hi) {
       const std::int32_t a = store.poly[mid][p];
-      const int order = compare_keys(store.termlist[b], store.termlist[a], store.symbol_span);
+      const int order = compare_keys(row_of(store, b), row_of(store, a), store.symbol_span);
       if (order == 0) {
         store.termvalue[a] += store.termvalue[b];
         dropped = true;
@@ -146,7 +147,7 @@ bool sort_and_merge_by_keys(term_store& store, int p, const trees::key_layout& l
   std::int32_t kept = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     const std::int32_t b = entries[k].row;
-    store.termlist[b].mark = 1;
+    row_of(store, b).mark = 1;
     if (kept > 0 && entries[k].key == entries[k - 1].key) {
       store.termvalue[store.poly[kept - 1][p]] += store.termvalue[b];
       continue;
@@ -173,20 +174,20 @@ void sort_and_merge(term_store& store, int p, const sort_keys& keys, trees::sort
     }
     return 0;
   };
-  for (std::int32_t k = 0; k < n; ++k) store.termlist[store.poly[k][p]].mark = k;
+  for (std::int32_t k = 0; k < n; ++k) row_of(store, store.poly[k][p]).mark = k;
   const trees::column_iterator first(store.poly, p, 0);
   std::sort(first, first + n, [&](std::int32_t a, std::int32_t b) {
-    const int order = compare(store.termlist[a], store.termlist[b]);
+    const int order = compare(row_of(store, a), row_of(store, b));
     if (order != 0) return order > 0;
-    return store.termlist[a].mark < store.termlist[b].mark;
+    return row_of(store, a).mark < row_of(store, b).mark;
   });
   std::int32_t kept = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     const std::int32_t b = store.poly[k][p];
-    store.termlist[b].mark = 1;
+    row_of(store, b).mark = 1;
     if (kept > 0) {
       const std::int32_t a = store.poly[kept - 1][p];
-      if (compare(store.termlist[b], store.termlist[a]) == 0) {
+      if (compare(row_of(store, b), row_of(store, a)) == 0) {
         store.termvalue[a] += store.termvalue[b];
         continue;
       }
@@ -229,7 +230,7 @@ void makecancellationlist(term_store& store) {
     part.gcd = 0;
     std::fill_n(part.least.begin(), span, INT32_MAX);
     for (int k = 0; k < store.power_count[p]; ++k) {
-      const term_row& term = store.termlist[store.poly[k][p]];
+      const term_row& term = row_of(store, store.poly[k][p]);
       const std::int32_t c = term.coefficient;
       if (c == 0) continue;
       for (int l = 0; l < span; ++l)
@@ -266,7 +267,7 @@ void evaluateliterals(term_store& store) {
     if (!column_has_nonzero_term(store, p)) return;
     for (int k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
-      evaluate_term(store.termlist[r], store.termvalue[r], span);
+      evaluate_term(row_of(store, r), store.termvalue[r], span);
     }
   });
   sort_keys keys;

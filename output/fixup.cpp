@@ -25,6 +25,7 @@ namespace {
 
 using app::traced;
 namespace bit = app::trace_bit;
+using trees::row_of;
 using trees::term_row;
 using trees::term_store;
 
@@ -58,10 +59,10 @@ void list_ohm_unit_factors() {
 // it, which it takes to be in descending order. Returns the position found,
 // or -1.
 int equal_entry_before(const term_store& store, int j, int p) {
-  const term_row& b = store.termlist[store.poly[j][p]];
+  const term_row& b = row_of(store, store.poly[j][p]);
   int lo = 0, hi = j - 1, mid = (j - 1) / 2;
   while (lo <= hi) {
-    const term_row& c = store.termlist[store.poly[mid][p]];
+    const term_row& c = row_of(store, store.poly[mid][p]);
     int l = 0;
     while (l < store.symbol_span && b.exponents[l] == c.exponents[l]) ++l;
     if (l == store.symbol_span) return mid;
@@ -90,7 +91,7 @@ int correct_and_move(term_store& store) {
     int k = 0;
     while (k < store.power_count[p]) {
       const std::int32_t a = store.poly[k][p];
-      term_row& term = store.termlist[a];
+      term_row& term = row_of(store, a);
       if (term.mark == 1) {
         ++k;
         continue;
@@ -122,7 +123,7 @@ int correct_and_move(term_store& store) {
       } else {
         bool merged = false;
         for (int i = 0; i < count && !merged; ++i) {
-          term_row& other = store.termlist[store.poly[i][column]];
+          term_row& other = row_of(store, store.poly[i][column]);
           if (other.mark == 1 && same_exponents(other, term, store.symbol_span)) {
             other.coefficient += term.coefficient;
             merged = true;
@@ -150,7 +151,7 @@ void merge_within_columns(term_store& store) {
     for (int j = store.power_count[p] - 1; j >= 0; --j) {
       const int at = equal_entry_before(store, j, p);
       if (at < 0) continue;
-      store.termlist[store.poly[at][p]].coefficient += store.termlist[store.poly[j][p]].coefficient;
+      row_of(store, store.poly[at][p]).coefficient += row_of(store, store.poly[j][p]).coefficient;
       remove_entry(store, j, p);
     }
   }
@@ -219,13 +220,13 @@ struct corrected_terms {
     return static_cast<std::uint32_t>(h ^ (h >> 29) ^ (h >> 47)) & mask;
   }
   // Next row plus 1 (0 = end of chain) of a term in the table.
-  std::int32_t next_link(std::int32_t r) const { return store.termlist[r].mark - 1; }
-  void set_next_link(std::int32_t r, std::int32_t link) { store.termlist[r].mark = 1 + link; }
+  std::int32_t next_link(std::int32_t r) const { return row_of(store, r).mark - 1; }
+  void set_next_link(std::int32_t r, std::int32_t link) { row_of(store, r).mark = 1 + link; }
 
   // The term in the table with the exponents of `term`, or -1.
   std::int32_t find(const term_row& term, std::uint32_t b) {
     for (std::int32_t r = heads()[b] - 1; r >= 0; r = next_link(r) - 1)
-      if (same_exponents(store.termlist[r], term, store.symbol_span)) return r;
+      if (same_exponents(row_of(store, r), term, store.symbol_span)) return r;
     return -1;
   }
   void add(std::int32_t a, std::uint32_t b) {
@@ -241,7 +242,7 @@ struct corrected_terms {
         heads()[b] = next_link(r);
       else
         set_next_link(previous, next_link(r));
-      store.termlist[r].mark = 1;
+      row_of(store, r).mark = 1;
       break;
     }
     add(a, b);
@@ -263,7 +264,7 @@ bool correct_in_place(term_store& store) {
   std::atomic<bool> stays{true};
   trees::for_each_column(store, [&](int p) {
     for (std::int32_t k = 0; k < store.power_count[p] && stays.load(std::memory_order_relaxed); ++k) {
-      const term_row& term = store.termlist[store.poly[k][p]];
+      const term_row& term = row_of(store, store.poly[k][p]);
       if (term.mark != 0) continue;
       std::int64_t q = 0;
       for (int i = 0; i < reactive_count; ++i) {
@@ -277,7 +278,7 @@ bool correct_in_place(term_store& store) {
   if (!stays.load()) return false;
   trees::for_each_column(store, [&store, span](int p) {
     for (std::int32_t k = 0; k < store.power_count[p]; ++k) {
-      term_row& term = store.termlist[store.poly[k][p]];
+      term_row& term = row_of(store, store.poly[k][p]);
       if (term.mark != 0) continue;
       correct_term(term, span);
       term.mark = 1;
@@ -296,7 +297,7 @@ int correct_and_move(term_store& store) {
     std::int32_t kept = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       const std::int32_t a = store.poly[k][p];
-      term_row& term = store.termlist[a];
+      term_row& term = row_of(store, a);
       if (term.mark != 0) {
         store.poly[kept++][p] = a;
         continue;
@@ -323,7 +324,7 @@ int correct_and_move(term_store& store) {
       std::int32_t& count = store.power_count[column];
       const std::int32_t equal = count == 0 ? -1 : table.find(term, b);
       if (equal >= 0) {
-        store.termlist[equal].coefficient += term.coefficient;
+        row_of(store, equal).coefficient += term.coefficient;
         term.mark = 1;
       } else {
         if (count + 1 >= store.poly_size && trees::grow_poly(store)) return fixup_memory_failure;
@@ -336,7 +337,7 @@ int correct_and_move(term_store& store) {
   }
   // Every term is corrected; the marks go back to the plain 1.
   for (std::int32_t r = 0; r < store.term_count; ++r)
-    if (store.termlist[r].mark != 0) store.termlist[r].mark = 1;
+    if (row_of(store, r).mark != 0) row_of(store, r).mark = 1;
   return 0;
 }
 
@@ -375,8 +376,8 @@ void merge_within_columns(term_store& store) {
     for (std::int32_t j = n - 1; j >= 0; --j) {
       const int at = entries ? equal_key_before(entries, j) : equal_entry_before(store, j, p);
       if (at < 0) continue;
-      term_row& b = store.termlist[store.poly[j][p]];
-      store.termlist[store.poly[at][p]].coefficient += b.coefficient;
+      term_row& b = row_of(store, store.poly[j][p]);
+      row_of(store, store.poly[at][p]).coefficient += b.coefficient;
       b.mark = 2;
       merged_any = true;
     }
@@ -384,8 +385,8 @@ void merge_within_columns(term_store& store) {
     std::int32_t kept = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       const std::int32_t r = store.poly[k][p];
-      if (store.termlist[r].mark == 2) {
-        store.termlist[r].mark = 1;
+      if (row_of(store, r).mark == 2) {
+        row_of(store, r).mark = 1;
         continue;
       }
       store.poly[kept++][p] = r;
@@ -400,10 +401,10 @@ void merge_within_columns(term_store& store) {
 // largest of all is the same in any order.
 std::array<std::array<int, limits::symbols>, limits::powers> column_unit_maxima;
 
-// Entry u of the unit list as a symbol of the rows, or -1.
-int unit_symbol(int u) {
+// Entry u of the unit list as a symbol of the store's rows, or -1.
+int unit_symbol(const term_store& store, int u) {
   const int x = netlist::ohm_unit_list[static_cast<std::size_t>(u)];
-  return x >= 0 && x < limits::symbols ? x : -1;
+  return x >= 0 && x < store.row_counters ? x : -1;
 }
 
 }  // namespace
@@ -414,12 +415,12 @@ void eval_branchtag(term_store& store) {
   trees::for_each_column(store, [&store, units](int p) {
     std::array<int, limits::symbols>& most = column_unit_maxima[static_cast<std::size_t>(p)];
     for (int u = 0; u < units; ++u)
-      if (const int x = unit_symbol(u); x >= 0) most[static_cast<std::size_t>(x)] = INT32_MIN;
+      if (const int x = unit_symbol(store, u); x >= 0) most[static_cast<std::size_t>(x)] = INT32_MIN;
     for (int k = 0; k < store.power_count[p]; ++k) {
-      const term_row& term = store.termlist[store.poly[k][p]];
+      const term_row& term = row_of(store, store.poly[k][p]);
       if (term.coefficient == 0) continue;
       for (int u = 0; u < units; ++u)
-        if (const int x = unit_symbol(u); x >= 0 && term.exponents[x] > most[static_cast<std::size_t>(x)])
+        if (const int x = unit_symbol(store, u); x >= 0 && term.exponents[x] > most[static_cast<std::size_t>(x)])
           most[static_cast<std::size_t>(x)] = term.exponents[x];
     }
   });
@@ -427,7 +428,7 @@ void eval_branchtag(term_store& store) {
     if (store.power_count[p] <= 0) continue;
     const std::array<int, limits::symbols>& most = column_unit_maxima[static_cast<std::size_t>(p)];
     for (int u = 0; u < units; ++u)
-      if (const int x = unit_symbol(u); x >= 0 && most[static_cast<std::size_t>(x)] > netlist::ohm_unit_factors[x])
+      if (const int x = unit_symbol(store, u); x >= 0 && most[static_cast<std::size_t>(x)] > netlist::ohm_unit_factors[x])
         netlist::ohm_unit_factors[x] = most[static_cast<std::size_t>(x)];
   }
 }
@@ -454,7 +455,10 @@ int fixup() {
       span = l + 1;
       break;
     }
-  numerator.symbol_span = denominator.symbol_span = span;
+  // A store's rows hold no symbol beyond their counters, and no factor
+  // lies there either (the rows were sized for the ohm-unit symbols).
+  numerator.symbol_span = std::min(span, numerator.row_counters);
+  denominator.symbol_span = std::min(span, denominator.row_counters);
   if (traced(bit::ohm_units)) list_ohm_unit_factors();
   if (traced(bit::entries)) console::write("correctunits for numerator called\n");
   if (const int failed = correctunits(numerator)) return failed;

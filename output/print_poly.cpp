@@ -102,7 +102,7 @@ void print_terms(const trees::term_store& store, int p, std::int32_t first, std:
   for (std::int32_t k = first; k < end; ++k) {
     const std::int32_t r = store.poly[k][p];
     const double value = store.termvalue[r];
-    if (value != 0.0) console::write(line, format_term(store.termlist[r], store.symbol_span, lengths, value, rational, line));
+    if (value != 0.0) console::write(line, format_term(trees::row_of(store, r), store.symbol_span, lengths, value, rational, line));
   }
 }
 
@@ -143,7 +143,7 @@ void print_column(const trees::term_store& store, int p, const name_lengths& len
       for (; k < end && n + longest_line <= part_bytes; ++k) {
         const std::int32_t r = store.poly[k][p];
         const double value = store.termvalue[r];
-        if (value != 0.0) n += format_term(store.termlist[r], store.symbol_span, lengths, value, rational, text + n);
+        if (value != 0.0) n += format_term(trees::row_of(store, r), store.symbol_span, lengths, value, rational, text + n);
       }
       filled[static_cast<std::size_t>(part)] = n;
       stopped[static_cast<std::size_t>(part)] = k;

@@ -145,7 +145,7 @@ Key packed_key(const key_layout& layout, const exponent_value* e) {
 // every core at once.
 void clear_term_rows(term_store& store, std::int32_t from, std::int32_t to) {
   for_row_parts(from, to, 16384, [&store](std::int32_t first, std::int32_t last) {
-    std::memset(static_cast<void*>(store.termlist + first), 0, sizeof(term_row) * static_cast<std::size_t>(last - first));
+    std::memset(static_cast<void*>(&row_of(store, first)), 0, store.row_bytes * static_cast<std::size_t>(last - first));
     for (std::int32_t r = first; r < last; ++r) store.termvalue[r] = 0.0;
   });
 }
@@ -168,8 +168,8 @@ int grow_term_rows(term_store& store) {
     void* list = store.termlist;
     void* values = store.termvalue;
     std::int32_t size = old_size;
-    int failed = resize_rows(size, list, sizeof(term_row), &values, sizeof(double));
-    store.termlist = static_cast<term_row*>(list);
+    int failed = resize_rows(size, list, store.row_bytes, &values, sizeof(double));
+    store.termlist = static_cast<std::byte*>(list);
     store.termvalue = static_cast<double*>(values);
     if (failed) return 1;
     store.termlist_size = size;
@@ -177,8 +177,8 @@ int grow_term_rows(term_store& store) {
     if (app::traced(resources)) console::print("resizing termlist ");
     void* list = store.termlist;
     std::int32_t list_size = old_size;
-    int list_failed = resize_one_block_split(list_size, list, sizeof(term_row));
-    store.termlist = static_cast<term_row*>(list);
+    int list_failed = resize_one_block_split(list_size, list, store.row_bytes);
+    store.termlist = static_cast<std::byte*>(list);
     if (app::traced(resources)) console::print("resizing termvalue ");
     void* values = store.termvalue;
     std::int32_t value_size = old_size;
@@ -191,10 +191,11 @@ int grow_term_rows(term_store& store) {
   return 0;
 }
 
-// Writes the row term_count with the given exponents and sign.
+// Writes the row term_count with the given exponents (row_counters of
+// them) and sign.
 void write_row(term_store& store, const exponent_value* exponents, int sign) {
-  term_row& row = store.termlist[store.term_count];
-  std::memcpy(row.exponents, exponents, sizeof row.exponents);
+  term_row& row = row_of(store, store.term_count);
+  std::memcpy(row.exponents, exponents, sizeof(exponent_value) * static_cast<std::size_t>(store.row_counters));
   row.coefficient = sign;
   row.mark = 0;
 }
@@ -249,7 +250,7 @@ int power_of(const term_row& row) {
 void link_row(term_store& store, std::int32_t r, std::uint64_t hash, std::uint32_t count) {
   std::int32_t* table = buckets(store);
   const std::uint32_t b = bucket_of(hash, count);
-  store.termlist[r].mark = table[b];
+  row_of(store, r).mark = table[b];
   table[b] = r + 1;
 }
 
@@ -264,14 +265,14 @@ void rehash(term_store& store) {
   const std::int32_t n = store.term_count;
   const std::int32_t* table = buckets(store);
   for (std::int32_t r = 0; r < std::min(ahead, n); ++r) {
-    hashes[static_cast<std::size_t>(r)] = hash_of(store.termlist[r].exponents, store.symbol_span);
+    hashes[static_cast<std::size_t>(r)] = hash_of(row_of(store, r).exponents, store.symbol_span);
     __builtin_prefetch(table + bucket_of(hashes[static_cast<std::size_t>(r)], count));
   }
   for (std::int32_t r = 0; r < n; ++r) {
     const auto slot = static_cast<std::size_t>(r % ahead);
     const std::uint64_t hash = hashes[slot];
     if (r + ahead < n) {
-      hashes[slot] = hash_of(store.termlist[r + ahead].exponents, store.symbol_span);
+      hashes[slot] = hash_of(row_of(store, r + ahead).exponents, store.symbol_span);
       __builtin_prefetch(table + bucket_of(hashes[slot], count));
     }
     link_row(store, r, hash, count);
@@ -289,6 +290,14 @@ bool sort_column_by_keys(term_store& store, int p, const key_layout& layout, sor
   std::sort(entries, entries + n, [](const sort_entry& a, const sort_entry& b) { return a.key > b.key; });
   for (std::int32_t k = 0; k < n; ++k) store.poly[k][p] = entries[k].row;
   return true;
+}
+
+// Exchanges rows a and b of a store.
+void swap_rows(term_store& store, std::int32_t a, std::int32_t b) {
+  alignas(term_row) std::byte spare[row_bytes_for(limits::symbols)];
+  std::memcpy(spare, &row_of(store, a), store.row_bytes);
+  std::memcpy(static_cast<void*>(&row_of(store, a)), &row_of(store, b), store.row_bytes);
+  std::memcpy(static_cast<void*>(&row_of(store, b)), spare, store.row_bytes);
 }
 
 // Moves the rows of a collected store into column order (column 0 first,
@@ -341,18 +350,18 @@ bool place_rows_in_column_order(term_store& store) {
   // calloc leaves its rows past the count cleared, as growth does, and
   // mostly without touching them). Without it, each swap puts one row in
   // its place.
-  term_row* gathered = n >= limits::parallel_column_terms
-                           ? static_cast<term_row*>(std::calloc(static_cast<std::size_t>(store.termlist_size), sizeof(term_row)))
+  std::byte* gathered = n >= limits::parallel_column_terms
+                           ? static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(store.termlist_size), store.row_bytes))
                            : nullptr;
   if (gathered) {
     for_each_column(store, [&store, &first, gathered](int p) {
       constexpr std::int32_t ahead = 8;
       const std::int32_t count = store.power_count[p];
-      term_row* to = gathered + first[static_cast<std::size_t>(p)];
-      for (std::int32_t k = 0; k < count; ++k) {
-        if (k + ahead < count) __builtin_prefetch(&store.termlist[store.poly[k + ahead][p]]);
-        to[k] = store.termlist[store.poly[k][p]];
-        to[k].mark = 0;
+      std::byte* to = gathered + static_cast<std::size_t>(first[static_cast<std::size_t>(p)]) * store.row_bytes;
+      for (std::int32_t k = 0; k < count; ++k, to += store.row_bytes) {
+        if (k + ahead < count) __builtin_prefetch(&row_of(store, store.poly[k + ahead][p]));
+        std::memcpy(to, &row_of(store, store.poly[k][p]), store.row_bytes);
+        reinterpret_cast<term_row*>(to)->mark = 0;
       }
     });
     memory::release(store.termlist);
@@ -366,7 +375,7 @@ bool place_rows_in_column_order(term_store& store) {
   for (std::int32_t r = 0; r < n; ++r)
     while (target[r] != r) {
       const std::int32_t t = target[r];
-      std::swap(store.termlist[r], store.termlist[t]);
+      swap_rows(store, r, t);
       std::swap(target[r], target[t]);
     }
   return false;
@@ -374,6 +383,9 @@ bool place_rows_in_column_order(term_store& store) {
 
 // False: every sort takes its in-place path (allow_packed_keys).
 bool packed_keys_allowed = true;
+
+// True: every store's rows have limits::symbols counters (use_widest_rows).
+bool widest_rows = false;
 
 // The collecting store's table misses the rows a parallel collection
 // wrote; it is built again before the next lookup.
@@ -395,8 +407,8 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
   if (span > store.symbol_span) store.symbol_span = span;
   const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
   std::int32_t* table = buckets(store);
-  for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = store.termlist[r - 1].mark) {
-    term_row& row = store.termlist[r - 1];
+  for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = row_of(store, r - 1).mark) {
+    term_row& row = row_of(store, r - 1);
     if (std::memcmp(row.exponents, exponent_vector, compared) == 0 && power_of(row) == power) {
       row.coefficient += sign;
       return 0;
@@ -427,7 +439,9 @@ void begin_collecting(term_store& store) {
   placed_in_order = false;
   if (store.term_count == 0) store.symbol_span = 1;
   reactive_count = 0;
-  for (int l = 0; l < limits::symbols; ++l)
+  // Only symbols the rows have: powermap keeps stale entries past the
+  // names of the network.
+  for (int l = 0; l < store.row_counters; ++l)
     if (netlist::powermap[l] == 1) reactive_symbols[static_cast<std::size_t>(reactive_count++)] = l;
   std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
 }
@@ -459,13 +473,13 @@ void finish_collecting(term_store& store) {
     if (keyed && sort_column_by_keys(store, p, layout, scratch.of(p))) return;
     for (std::int32_t k = 0; k < n; ++k) {
       const std::int32_t r = store.poly[k][p];
-      key[r] = order_prefix(store.termlist[r].exponents, 0, span);
+      key[r] = order_prefix(row_of(store, r).exponents, 0, span);
     }
     const column_iterator first(store.poly, p, 0);
     std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
       if (key[a] != key[b]) return key[a] > key[b];
-      const exponent_value* ea = store.termlist[a].exponents;
-      const exponent_value* eb = store.termlist[b].exponents;
+      const exponent_value* ea = row_of(store, a).exponents;
+      const exponent_value* eb = row_of(store, b).exponents;
       for (int l = 0; l < span; ++l)
         if (ea[l] != eb[l]) return ea[l] > eb[l];
       return false;
@@ -474,7 +488,7 @@ void finish_collecting(term_store& store) {
   const bool marks_cleared = place_rows_in_column_order(store);
   clear_values(store);
   if (!marks_cleared)
-    for (std::int32_t r = 0; r < store.term_count; ++r) store.termlist[r].mark = 0;
+    for (std::int32_t r = 0; r < store.term_count; ++r) row_of(store, r).mark = 0;
 }
 
 namespace {
@@ -529,17 +543,17 @@ int shard_of(std::uint32_t hash, int shards) {
   return static_cast<int>((static_cast<std::uint64_t>(hash) * static_cast<std::uint64_t>(shards)) >> 32);
 }
 
-// The exponents of a set of symbol edges, as insert_term counts them; their
-// span.
-int exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exponents) {
-  std::fill(exponents, exponents + limits::symbols, exponent_value{0});
+// The exponents of a set of symbol edges, as insert_term counts them, in
+// `counters` counters; their span.
+int exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exponents, int counters) {
+  std::fill(exponents, exponents + counters, exponent_value{0});
   int span = 1;
   for (int word = 0; word < 2; ++word)
     for (std::uint64_t bits = edges[static_cast<std::size_t>(word)]; bits != 0; bits &= bits - 1) {
       const int edge = 64 * word + std::countr_zero(bits);
       if (edge >= limits::edge_slots) continue;
       const int symbol = evaluation::dbranchmap[static_cast<std::size_t>(edge)];
-      if (symbol >= 0 && symbol < limits::symbols) {
+      if (symbol >= 0 && symbol < counters) {
         ++exponents[symbol];
         if (symbol >= span) span = symbol + 1;
       }
@@ -597,15 +611,15 @@ void release_shards() {
 bool same_term(const collection_entry& x, const edge_term& term, const exponent_value* exponents,
                const term_store& store) {
   if (x.row >= 0) {
-    const term_row& row = store.termlist[x.row];
+    const term_row& row = row_of(store, x.row);
     return power_of(row) == term.power &&
-           std::memcmp(row.exponents, exponents, sizeof(exponent_value) * limits::symbols) == 0;
+           std::memcmp(row.exponents, exponents, sizeof(exponent_value) * static_cast<std::size_t>(store.row_counters)) == 0;
   }
   if (x.power != term.power) return false;
   if (x.symbol_edges == term.symbol_edges) return true;
   exponent_value theirs[limits::symbols];
-  exponents_of(x.symbol_edges, theirs);
-  return std::memcmp(theirs, exponents, sizeof theirs) == 0;
+  exponents_of(x.symbol_edges, theirs, store.row_counters);
+  return std::memcmp(theirs, exponents, sizeof(exponent_value) * static_cast<std::size_t>(store.row_counters)) == 0;
 }
 
 // Shard z's part of a batch: each of its terms merged into the entry of an
@@ -625,7 +639,7 @@ void collect_shard(int z, const edge_term* terms, int n) {
       if (part.slots[k].hash != term.hash) continue;
       collection_entry& x = part.entries[part.slots[k].entry - 1];
       if (!known) {
-        exponents_of(term.symbol_edges, exponents);
+        exponents_of(term.symbol_edges, exponents, store.row_counters);
         known = true;
       }
       if (same_term(x, term, exponents, store)) {
@@ -690,7 +704,12 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
   const std::int32_t fresh = n - before;
   // Scratch: a copy of the rows held (they are overwritten), each new
   // term's entry by its provisional row, and the sort entries by column.
-  std::unique_ptr<term_row[]> held(new (std::nothrow) term_row[static_cast<std::size_t>(std::max(before, 1))]);
+  const std::size_t row_bytes = store.row_bytes;
+  const int counters = store.row_counters;
+  std::unique_ptr<std::byte[]> held(new (std::nothrow) std::byte[row_bytes * static_cast<std::size_t>(std::max(before, 1))]);
+  auto held_row = [&held, row_bytes](std::int32_t r) -> term_row& {
+    return *reinterpret_cast<term_row*>(held.get() + static_cast<std::size_t>(r) * row_bytes);
+  };
   std::unique_ptr<const collection_entry*[]> source(
       new (std::nothrow) const collection_entry*[static_cast<std::size_t>(std::max(fresh, 1))]);
   std::unique_ptr<sort_entry[]> order(new (std::nothrow) sort_entry[static_cast<std::size_t>(std::max(n, 1))]);
@@ -713,8 +732,8 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     b.bounds.clear();
     b.span = 1;
     if (z == shards) {
-      std::memcpy(static_cast<void*>(held.get()), store.termlist, sizeof(term_row) * static_cast<std::size_t>(before));
-      for (std::int32_t r = 0; r < before; ++r) b.bounds.widen(held[static_cast<std::size_t>(r)].exponents, limits::symbols);
+      std::memcpy(held.get(), store.termlist, row_bytes * static_cast<std::size_t>(before));
+      for (std::int32_t r = 0; r < before; ++r) b.bounds.widen(held_row(r).exponents, counters);
       b.span = store.symbol_span;
       return;
     }
@@ -724,13 +743,13 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     for (std::int32_t x = 0; x < part.entry_count; ++x) {
       const collection_entry& entry = part.entries[x];
       if (entry.row >= 0) continue;
-      b.span = std::max(b.span, exponents_of(entry.symbol_edges, e));
-      b.bounds.widen(e, limits::symbols);
+      b.span = std::max(b.span, exponents_of(entry.symbol_edges, e, counters));
+      b.bounds.widen(e, counters);
       source[static_cast<std::size_t>(r++)] = &entry;
     }
   });
   int widest = 1;
-  for (std::size_t z = 1; z < part_bounds.size(); ++z) part_bounds[0].bounds.widen(part_bounds[z].bounds, limits::symbols);
+  for (std::size_t z = 1; z < part_bounds.size(); ++z) part_bounds[0].bounds.widen(part_bounds[z].bounds, counters);
   for (const part_bounds_and_span& b : part_bounds) widest = std::max(widest, b.span);
   std::array<int, limits::symbols> all_symbols{};
   for (int l = 0; l < widest; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
@@ -752,7 +771,7 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
       for (int p = 0; p < limits::powers; ++p)
         for (std::int32_t k = 0; k < together.power_count_before[p]; ++k) {
           const std::int32_t r = store.poly[k][p];
-          order[static_cast<std::size_t>(first[static_cast<std::size_t>(p)] + k)] = {key_of(held[static_cast<std::size_t>(r)].exponents), k, r};
+          order[static_cast<std::size_t>(first[static_cast<std::size_t>(p)] + k)] = {key_of(held_row(r).exponents), k, r};
         }
       return;
     }
@@ -763,11 +782,11 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     for (std::int32_t x = 0; x < part.entry_count; ++x) {
       const collection_entry& entry = part.entries[x];
       if (entry.row >= 0) {
-        held[static_cast<std::size_t>(entry.row)].coefficient += entry.coefficient;
+        held_row(entry.row).coefficient += entry.coefficient;
         continue;
       }
       if (entry.power < 0 || entry.power >= limits::powers) continue;  // only in a store given up
-      exponents_of(entry.symbol_edges, e);
+      exponents_of(entry.symbol_edges, e, counters);
       const auto p = static_cast<std::size_t>(entry.power);
       const std::int32_t k = at[p]++;
       order[static_cast<std::size_t>(first[p] + k)] = {key_of(e), k, r++};
@@ -787,13 +806,13 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     std::sort(entries, entries + count, [](const sort_entry& a, const sort_entry& b) { return a.key > b.key; });
     for (std::int32_t k = 0; k < count; ++k) {
       const std::int32_t target = first[static_cast<std::size_t>(p)] + k;
-      term_row& row = store.termlist[target];
+      term_row& row = row_of(store, target);
       const std::int32_t r = entries[k].row;
       if (r < before) {
-        row = held[static_cast<std::size_t>(r)];
+        std::memcpy(static_cast<void*>(&row), &held_row(r), row_bytes);
       } else {
         const collection_entry& entry = *source[static_cast<std::size_t>(r - before)];
-        exponents_of(entry.symbol_edges, row.exponents);
+        exponents_of(entry.symbol_edges, row.exponents, counters);
         row.coefficient = entry.coefficient;
       }
       row.mark = 0;
@@ -820,7 +839,7 @@ bool begin_parallel_collection(term_store& store) {
   if (row_hash)
     for_row_parts(0, rows, limits::parallel_column_terms, [&store, &row_hash](std::int32_t first, std::int32_t last) {
       for (std::int32_t r = first; r < last; ++r)
-        row_hash[static_cast<std::size_t>(r)] = fold_hash(hash_of(store.termlist[r].exponents, store.symbol_span));
+        row_hash[static_cast<std::size_t>(r)] = fold_hash(hash_of(row_of(store, r).exponents, store.symbol_span));
     });
   std::array<std::int32_t, shards_at_most> mine{};
   if (row_hash)
@@ -904,12 +923,12 @@ void end_parallel_collection(term_store& store) {
         for (std::int32_t x = 0; x < part.entry_count; ++x) {
           const collection_entry& entry = part.entries[x];
           if (entry.row >= 0) {
-            store.termlist[entry.row].coefficient += entry.coefficient;
+            row_of(store, entry.row).coefficient += entry.coefficient;
             continue;
           }
           if (entry.power < 0 || entry.power >= limits::powers) continue;
-          term_row& target = store.termlist[r];
-          span_here = std::max(span_here, exponents_of(entry.symbol_edges, target.exponents));
+          term_row& target = row_of(store, r);
+          span_here = std::max(span_here, exponents_of(entry.symbol_edges, target.exponents, store.row_counters));
           target.coefficient = entry.coefficient;
           target.mark = 0;
           store.poly[at[static_cast<std::size_t>(entry.power)]++][entry.power] = r++;
@@ -928,6 +947,8 @@ void refuse_collection_memory_after(long requests) { collection_requests_left.st
 
 void allow_packed_keys(bool allowed) { packed_keys_allowed = allowed; }
 
+void use_widest_rows(bool widest) { widest_rows = widest; }
+
 bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout) {
   if (!packed_keys_allowed) return false;
   // The bounds are taken over every row in memory order, a cheap stream;
@@ -944,7 +965,7 @@ bool key_layout_of(const term_store& store, const int* symbols, int count, key_l
     b.clear();
     const std::int32_t from = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / parts);
     const std::int32_t to = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (part + 1) / parts);
-    for (std::int32_t r = from; r < to; ++r) b.widen(store.termlist[r].exponents, span);
+    for (std::int32_t r = from; r < to; ++r) b.widen(row_of(store, r).exponents, span);
   };
   if (parts == 1)
     scan(0);
@@ -962,8 +983,8 @@ void pack_keys(const term_store& store, int p, const key_layout& layout, sort_en
   constexpr std::int32_t ahead = 8;
   const std::int32_t n = store.power_count[p];
   for (std::int32_t k = 0; k < n; ++k) {
-    if (k + ahead < n) __builtin_prefetch(store.termlist[store.poly[k + ahead][p]].exponents);
-    entries[k] = {packed_key<Key>(layout, store.termlist[store.poly[k][p]].exponents), k, store.poly[k][p]};
+    if (k + ahead < n) __builtin_prefetch(row_of(store, store.poly[k + ahead][p]).exponents);
+    entries[k] = {packed_key<Key>(layout, row_of(store, store.poly[k][p]).exponents), k, store.poly[k][p]};
   }
 }
 
@@ -1066,13 +1087,15 @@ int grow_poly(term_store& store) {
   return 0;
 }
 
-int alloc_term_store(term_store& store) {
-  store.termlist = static_cast<term_row*>(memory::obtain(sizeof(term_row) * limits::initial_termlist_rows));
+int alloc_term_store(term_store& store, int symbols) {
+  store.row_counters = widest_rows ? limits::symbols : row_counters_for(symbols);
+  store.row_bytes = row_bytes_for(store.row_counters);
+  store.termlist = static_cast<std::byte*>(memory::obtain(store.row_bytes * limits::initial_termlist_rows));
   store.termvalue = static_cast<double*>(memory::obtain(sizeof(double) * limits::initial_termlist_rows));
   store.poly = static_cast<index_row*>(memory::obtain(sizeof(index_row) * limits::initial_poly_rows));
   store.power_count.fill(0);
   store.term_count = 0;
-  store.symbol_span = limits::symbols;
+  store.symbol_span = store.row_counters;
   if (!store.termlist || !store.termvalue || !store.poly) {
     if (!store.termlist) console::print("can't allocate space for termlist\n");
     else if (!store.termvalue) console::print("can't allocate space for termvalue\n");
@@ -1120,16 +1143,17 @@ void prefetch_chain(const term_store& store, std::uint64_t hash) {
   if (&store != collecting || !store.termvalue || !store.termlist) return;
   const auto* table = reinterpret_cast<const std::int32_t*>(store.termvalue);
   const std::int32_t r = table[bucket_of(hash, bucket_count(store))];
-  if (r > 0 && r <= store.term_count) __builtin_prefetch(&store.termlist[r - 1]);
+  if (r > 0 && r <= store.term_count) __builtin_prefetch(&row_of(store, r - 1));
 }
 
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {
   exponent_value exponent_vector[limits::symbols] = {};
+  const int counters = store.row_counters;
   std::uint64_t hash = 0;
   int span = 1;
   for (int e = 0; e < count; ++e) {
     const int symbol = evaluation::dbranchmap[symbol_edges[e]];
-    if (symbol >= 0 && symbol < limits::symbols) {
+    if (symbol >= 0 && symbol < counters) {
       ++exponent_vector[symbol];
       hash += symbol_keys[static_cast<std::size_t>(symbol)];
       if (symbol >= span) span = symbol + 1;
@@ -1156,10 +1180,10 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 
   int lo = 0, hi = column_count - 1, mid = hi / 2, pos = 0;
   while (lo <= hi && pos >= 0) {
-    term_row& row = store.termlist[store.poly[mid][power]];
+    term_row& row = row_of(store, store.poly[mid][power]);
     int l = 0;
-    while (l < limits::symbols && row.exponents[l] == exponent_vector[l]) ++l;
-    if (l == limits::symbols) {
+    while (l < counters && row.exponents[l] == exponent_vector[l]) ++l;
+    if (l == counters) {
       pos = -1;
       row.coefficient += sign;
     } else if (row.exponents[l] < exponent_vector[l]) {

@@ -17,20 +17,40 @@
 
 namespace trees {
 
-// A term row: an exponent counter per symbol, the coefficient and the mark.
+// A term row: the coefficient, the mark and an exponent counter per symbol.
 // The counters are 16 bits wide: a tree contributes at most one per edge
 // (at most limits::max_edges), the unit correction maps e to factor - e
 // with factor and e in that range, and the cancellation subtracts at most
 // as much again, so every value a counter takes fits with room to spare.
-// The narrow counters keep a million terms in a few hundred megabytes and
-// make the scans over them several times cheaper.
+//
+// A store's rows have as many counters as its network can have symbols
+// (row_counters, at most limits::symbols): an RC ladder of 16 sections
+// needs 36 where the largest network needs 104, and every pass over the
+// rows, every growth and every copy moves that much less memory. So a row
+// is not a value of fixed size: it lives in its store's block, is reached
+// through row_of, and is never copied as a whole (the copy operations are
+// deleted; rows are moved with memcpy of row_bytes).
 using exponent_value = std::int16_t;
 struct term_row {
-  exponent_value exponents[limits::symbols];  // exponent per symbol index (dbranchmap)
-  std::int32_t coefficient;                   // sum of the signs of the trees of this product
-  std::int32_t mark;                          // processed mark of the unit correction
+  std::int32_t coefficient;   // sum of the signs of the trees of this product
+  std::int32_t mark;          // processed mark of the unit correction
+  exponent_value exponents[];  // row_counters of them: exponent per symbol index (dbranchmap)
+  term_row() = default;
+  term_row(const term_row&) = delete;
+  term_row& operator=(const term_row&) = delete;
 };
 static_assert(limits::max_edges * 3 < INT16_MAX);
+static_assert(sizeof(term_row) == 8);
+
+// Counters per row are a multiple of 4, so that every row starts on 8 bytes.
+inline constexpr int row_counters_for(int symbols) {
+  const int counters = (symbols + 3) / 4 * 4;
+  return counters < 4 ? 4 : counters > limits::symbols ? limits::symbols : counters;
+}
+static_assert(limits::symbols % 4 == 0);
+inline constexpr std::size_t row_bytes_for(int counters) {
+  return sizeof(term_row) + sizeof(exponent_value) * static_cast<std::size_t>(counters);
+}
 
 // An index row of poly: one entry per power of s.
 using index_row = std::array<std::int32_t, limits::powers>;
@@ -69,7 +89,7 @@ class column_iterator {
 };
 
 struct term_store {
-  term_row* termlist = nullptr;  // owned block of termlist_size term rows
+  std::byte* termlist = nullptr;  // owned block of termlist_size term rows, row_bytes each
   double* termvalue = nullptr;   // owned block of termlist_size printed values
   index_row* poly = nullptr;     // owned block of poly_size index rows: poly[k][p]
   std::array<std::int32_t, limits::powers> power_count{};  // terms per power of s
@@ -80,7 +100,16 @@ struct term_store {
   // scans of a row stop here. A store filled by collection starts at 1 and
   // follows the terms as they come; otherwise it covers every symbol.
   std::int32_t symbol_span = limits::symbols;
+  // Counters per row and bytes per row (row_bytes_for(row_counters)); set
+  // when the blocks are obtained, symbol_span never exceeds row_counters.
+  std::int32_t row_counters = limits::symbols;
+  std::size_t row_bytes = row_bytes_for(limits::symbols);
 };
+
+// Row r of a store's block.
+inline term_row& row_of(const term_store& store, std::int32_t r) {
+  return *reinterpret_cast<term_row*>(store.termlist + static_cast<std::size_t>(r) * store.row_bytes);
+}
 
 // Slots 0..7 belong to the topological functions, 8 and 9 are the working
 // copies of the function being printed.
@@ -92,9 +121,14 @@ extern std::array<int, limits::topofun_count> topofun_evaluated;  // slot holds 
 inline term_store& numerator_store() { return term_stores[numerator_slot]; }
 inline term_store& denominator_store() { return term_stores[denominator_slot]; }
 
-// Obtains and clears the three blocks at their initial sizes. Returns 0, or 1
-// (with a message, nothing held) when a block cannot be obtained.
-int alloc_term_store(term_store& store);
+// Obtains and clears the three blocks at their initial sizes, for rows of
+// row_counters_for(symbols) counters: every symbol index the store's terms
+// can have must be below `symbols`. Returns 0, or 1 (with a message,
+// nothing held) when a block cannot be obtained.
+int alloc_term_store(term_store& store, int symbols = limits::symbols);
+// For tests: true gives every store obtained from now on rows of
+// limits::symbols counters, whatever it asks for.
+void use_widest_rows(bool widest);
 
 // Releases termlist, poly and termvalue (in that order); null blocks are skipped.
 void free_term_store(term_store& store);

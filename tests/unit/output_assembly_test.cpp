@@ -67,7 +67,7 @@ TEST_F(FixupExample, NegativeSignChangesOnlyTheNumerator) {
             "\n ))\n\n"
             "\n End:\n\n");
   // The source store is read, not changed.
-  EXPECT_EQ(trees::term_stores[Wijkl].termlist[trees::term_stores[Wijkl].poly[0][1]].coefficient, 1);
+  EXPECT_EQ(trees::row_of(trees::term_stores[Wijkl], trees::term_stores[Wijkl].poly[0][1]).coefficient, 1);
 }
 
 TEST_F(FixupExample, TraceLinesComeInOrderBeforeEachStepsOutput) {
@@ -165,13 +165,13 @@ TEST_F(OutputTest, CopyKeepsCapacitiesAndRowsInUse) {
   EXPECT_EQ(copy.power_count, source.power_count);
   EXPECT_EQ(copy.symbol_span, source.symbol_span);
   for (int r = 0; r < 2; ++r) {
-    EXPECT_EQ(copy.termlist[r].coefficient, -source.termlist[r].coefficient);
-    EXPECT_EQ(0, std::memcmp(copy.termlist[r].exponents, source.termlist[r].exponents, sizeof source.termlist[r].exponents));
+    EXPECT_EQ(trees::row_of(copy, r).coefficient, -trees::row_of(source, r).coefficient);
+    EXPECT_EQ(0, std::memcmp(trees::row_of(copy, r).exponents, trees::row_of(source, r).exponents, sizeof(trees::exponent_value) * static_cast<std::size_t>(source.row_counters)));
     EXPECT_EQ(copy.poly[r][0], source.poly[r][0]);
   }
   // Values past the rows in use read as 0, as the unit correction expects.
   for (int r = 0; r < copy.termlist_size; ++r) ASSERT_EQ(copy.termvalue[r], 0.0);
-  EXPECT_EQ(source.termlist[0].coefficient, 3);
+  EXPECT_EQ(trees::row_of(source, 0).coefficient, 3);
 }
 
 // A column filled up by the terms the correction moves into it must grow

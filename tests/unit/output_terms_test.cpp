@@ -13,9 +13,9 @@ constexpr int V = 0, Wijkl = 1;
 std::vector<std::string> column(const trees::term_store& store, int p) {
   std::vector<std::string> terms;
   for (int k = 0; k < store.power_count[p]; ++k) {
-    const trees::term_row& row = store.termlist[store.poly[k][p]];
+    const trees::term_row& row = trees::row_of(store, store.poly[k][p]);
     std::string text = std::to_string(row.coefficient);
-    for (int l = 0; l < limits::symbols; ++l) {
+    for (int l = 0; l < store.row_counters; ++l) {
       if (row.exponents[l] == 0) continue;
       text += std::string("*") + netlist::name_of(l);
       if (row.exponents[l] != 1) text += "^" + std::to_string(row.exponents[l]);
@@ -210,7 +210,7 @@ class PolyListing : public OutputTest {
   static trees::term_store& store() { return trees::numerator_store(); }
   static void put(int row, int p, double v, std::initializer_list<std::pair<const char*, int>> exponents) {
     trees::term_store& s = store();
-    for (const auto& [name, e] : exponents) s.termlist[row].exponents[symbol(name)] = e;
+    for (const auto& [name, e] : exponents) trees::row_of(s, row).exponents[symbol(name)] = e;
     s.termvalue[row] = v;
     s.poly[s.power_count[p]++][p] = row;
   }

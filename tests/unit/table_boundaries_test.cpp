@@ -90,7 +90,7 @@ TEST_F(DirectTables, EnumerationWithFortyFourNodes) {
   EXPECT_EQ(store.power_count[0], 43);
   std::vector<int> left_out;
   for (int t = 0; t < store.term_count; ++t) {
-    const trees::term_row& row = store.termlist[t];
+    const trees::term_row& row = trees::row_of(store, t);
     EXPECT_EQ(row.coefficient, 1);
     int symbols = 0;
     for (int s = 2; s <= 44; ++s) {

@@ -69,8 +69,8 @@ TEST_F(TermStore, ColumnOrderWorkedByHand) {
   ASSERT_EQ(trees::insert_term(-1, 2, 2, b, store()), 0);
   EXPECT_EQ(store().term_count, 4);
   EXPECT_EQ(store().power_count[2], 4);
-  EXPECT_EQ(store().termlist[1].coefficient, 0);
-  EXPECT_EQ(store().termlist[2].coefficient, -1);
+  EXPECT_EQ(trees::row_of(store(), 1).coefficient, 0);
+  EXPECT_EQ(trees::row_of(store(), 2).coefficient, -1);
 }
 
 TEST_F(TermStore, TermRowsDoubleWhenTheLastSpareRowIsWritten) {
@@ -86,8 +86,8 @@ TEST_F(TermStore, TermRowsDoubleWhenTheLastSpareRowIsWritten) {
   EXPECT_EQ(store().term_count, 4472);
   EXPECT_EQ(store().termlist_size, 8944);
   for (int r = 4472; r < 8944; ++r) {
-    const trees::term_row& row = store().termlist[r];
-    ASSERT_TRUE(std::all_of(row.exponents, row.exponents + limits::symbols, [](int x) { return x == 0; }));
+    const trees::term_row& row = trees::row_of(store(), r);
+    ASSERT_TRUE(std::all_of(row.exponents, row.exponents + store().row_counters, [](int x) { return x == 0; }));
     ASSERT_EQ(row.coefficient, 0);
     ASSERT_EQ(row.mark, 0);
     ASSERT_EQ(store().termvalue[r], 0.0);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Candidates, PolyBackOff,
 TEST_F(TermStore, TermRowsTryThirteenCandidatesBeforeFailing) {
   for (int i = 0; i < 4471; ++i) ASSERT_EQ(insert_numbered(store(), i, i % 43), 0);
   memory::reset_failures();
-  memory::fail_above(sizeof(trees::term_row) * 4472);
+  memory::fail_above(trees::row_bytes_for(limits::symbols) * 4472);
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 0), 1); });
   EXPECT_EQ(out, "resize failed for insufficient memory\n");
   EXPECT_EQ(memory::requests(), 13);  // 8944 6708 5590 5031 4751 4611 4541 4506 4489 4480 4476 4474 4473

@@ -314,8 +314,10 @@ inline std::map<exponent_key, int> stored_terms(const trees::term_store& store) 
   std::map<exponent_key, int> terms;
   for (int p = 0; p < limits::powers; ++p)
     for (int k = 0; k < store.power_count[p]; ++k) {
-      const trees::term_row& row = store.termlist[store.poly[k][p]];
-      terms[{p, std::vector<int>(row.exponents, row.exponents + limits::symbols)}] += row.coefficient;
+      const trees::term_row& row = trees::row_of(store, store.poly[k][p]);
+      std::vector<int> exponents(limits::symbols, 0);
+      std::copy(row.exponents, row.exponents + store.row_counters, exponents.begin());
+      terms[{p, exponents}] += row.coefficient;
     }
   return terms;
 }
@@ -333,11 +335,11 @@ inline ::testing::AssertionResult store_invariants_hold(const trees::term_store&
       const int r = store.poly[k][p];
       if (r < 0 || r >= store.term_count) return ::testing::AssertionFailure() << "row " << r << " out of range";
       ++listed[r];
-      if (store.termlist[r].mark != 0) return ::testing::AssertionFailure() << "mark set on row " << r;
+      if (trees::row_of(store, r).mark != 0) return ::testing::AssertionFailure() << "mark set on row " << r;
       if (k > 0) {
-        const auto& a = store.termlist[store.poly[k - 1][p]].exponents;
-        const auto& b = store.termlist[r].exponents;
-        if (!std::lexicographical_compare(b, b + limits::symbols, a, a + limits::symbols))
+        const auto& a = trees::row_of(store, store.poly[k - 1][p]).exponents;
+        const auto& b = trees::row_of(store, r).exponents;
+        if (!std::lexicographical_compare(b, b + store.row_counters, a, a + store.row_counters))
           return ::testing::AssertionFailure() << "column " << p << " not strictly descending at " << k;
       }
     }

@@ -79,8 +79,8 @@ TEST_F(TreeTrace, ParallelPairUnderBits2And8And256) {
   // r1's vector (counter 2 set) sorts before r2's (counter 3 set).
   const trees::term_store& store = trees::term_stores[0];
   ASSERT_EQ(store.power_count[0], 2);
-  EXPECT_EQ(store.termlist[store.poly[0][0]].exponents[2], 1);
-  EXPECT_EQ(store.termlist[store.poly[1][0]].exponents[3], 1);
+  EXPECT_EQ(trees::row_of(store, store.poly[0][0]).exponents[2], 1);
+  EXPECT_EQ(trees::row_of(store, store.poly[1][0]).exponents[3], 1);
 }
 
 TEST_F(TreeTrace, GmStageVAndWijklUnderBits2And8And64And256) {

@@ -37,8 +37,8 @@ TEST_F(SplitGrowth, TermRowsGrowInTwoCallsWithTheirOwnMessages) {
   EXPECT_EQ(store().termlist_size, 8944);
   EXPECT_EQ(store().term_count, 4472);
   for (int r = 4472; r < 8944; ++r) {
-    ASSERT_EQ(store().termlist[r].coefficient, 0);
-    ASSERT_EQ(store().termlist[r].exponents[1], 0);
+    ASSERT_EQ(trees::row_of(store(), r).coefficient, 0);
+    ASSERT_EQ(trees::row_of(store(), r).exponents[1], 0);
     ASSERT_EQ(store().termvalue[r], 0.0);
   }
 }
@@ -69,7 +69,7 @@ TEST_F(SplitGrowth, RefusedTermRowsBesideGrantedValues) {
   // and both fields name valid blocks.
   fill_to_last_spare_row();
   memory::reset_failures();
-  memory::fail_above(sizeof(trees::term_row) * 4472);
+  memory::fail_above(trees::row_bytes_for(limits::symbols) * 4472);
   app::trace_bitmap = 64;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 0), 1); });
   EXPECT_EQ(test_support::mask_timing(out),

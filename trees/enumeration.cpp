@@ -49,6 +49,27 @@ constexpr int edge_contracted = -1;
 
 bool is_forced(int e) { return (dmap[e] & edge_class::forced) != 0; }
 
+// Whether no two trees of a pruned search give the same term. The search
+// contracts the forced edges, which follow the anchor, without an
+// alternative, so two of its trees with the same anchor choice agree on
+// every forced edge, and two different trees differ in an ordinary edge
+// (the anchor is one). That is a different symbol product when every
+// edge is ordinary or forced, and the ordinary edges carry different
+// symbols, each one the store's rows count.
+bool every_tree_a_new_term(int edges, const term_store& store) {
+  std::array<bool, limits::symbols> carried{};
+  for (int e = 1; e <= edges; ++e) {
+    if (dmap[e] == edge_class::ordinary) {
+      const int symbol = dbranchmap[e];
+      if (symbol < 0 || symbol >= store.row_counters || carried[static_cast<std::size_t>(symbol)]) return false;
+      carried[static_cast<std::size_t>(symbol)] = true;
+    } else if (!is_forced(e) || (dmap[e] & ~edge_class::forced) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The argument counts and every index the search takes from the edge list
 // must lie inside the tables; setup_topofun only builds lists that do.
 bool search_fits_tables(int minty_nodes, int edges) {
@@ -302,7 +323,7 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     print_counts();
     return failed;
   };
-  if (!literal) begin_collecting(store);
+  if (!literal) begin_collecting(store, pruned && every_tree_a_new_term(edges, store));
   console::progress_start(topofun_names[topofun]);
   advance();
   while (enum_state == 1) {

@@ -390,6 +390,8 @@ bool widest_rows = false;
 // The collecting store's table misses the rows a parallel collection
 // wrote; it is built again before the next lookup.
 bool table_stale = false;
+// No term of the collecting store is looked up (begin_collecting).
+bool every_term_new = false;
 // The parallel collection left the collecting store's rows in the order
 // finish_collecting gives them; until another term comes.
 bool placed_in_order = false;
@@ -399,19 +401,21 @@ bool placed_in_order = false;
 // order of arrival.
 int insert_collected(int sign, int power, const exponent_value* exponent_vector, int span, std::uint64_t hash,
                      term_store& store) {
-  if (table_stale) {
-    rehash(store);
-    table_stale = false;
-  }
   placed_in_order = false;
   if (span > store.symbol_span) store.symbol_span = span;
-  const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
-  std::int32_t* table = buckets(store);
-  for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = row_of(store, r - 1).mark) {
-    term_row& row = row_of(store, r - 1);
-    if (std::memcmp(row.exponents, exponent_vector, compared) == 0 && power_of(row) == power) {
-      row.coefficient += sign;
-      return 0;
+  if (!every_term_new) {
+    if (table_stale) {
+      rehash(store);
+      table_stale = false;
+    }
+    const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
+    std::int32_t* table = buckets(store);
+    for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = row_of(store, r - 1).mark) {
+      term_row& row = row_of(store, r - 1);
+      if (std::memcmp(row.exponents, exponent_vector, compared) == 0 && power_of(row) == power) {
+        row.coefficient += sign;
+        return 0;
+      }
     }
   }
   std::int32_t& column_count = store.power_count[power];
@@ -420,8 +424,10 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
   write_row(store, exponent_vector, sign);
   const std::int32_t old_size = store.termlist_size;
   if (grow_term_rows(store)) return 1;
-  if (store.termlist_size != old_size) rehash(store);
-  link_row(store, store.term_count, hash, bucket_count(store));
+  if (!every_term_new) {
+    if (store.termlist_size != old_size) rehash(store);
+    link_row(store, store.term_count, hash, bucket_count(store));
+  }
   ++store.term_count;
   ++column_count;
   if (!first && column_count + 1 >= store.poly_size) {
@@ -432,9 +438,10 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
 
 }  // namespace
 
-void begin_collecting(term_store& store) {
+void begin_collecting(term_store& store, bool every_term_new_here) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
+  every_term_new = every_term_new_here;
   table_stale = false;
   placed_in_order = false;
   if (store.term_count == 0) store.symbol_span = 1;
@@ -449,6 +456,7 @@ void begin_collecting(term_store& store) {
 void finish_collecting(term_store& store) {
   if (collecting != &store) return;
   collecting = nullptr;
+  every_term_new = false;
   table_stale = false;
   const bool in_order = placed_in_order;
   placed_in_order = false;
@@ -574,7 +582,8 @@ bool make_room(shard& z, std::int32_t more) {
     z.entries = static_cast<collection_entry*>(grown);
     z.entry_room = static_cast<std::int32_t>(room);
   }
-  if (2 * static_cast<std::uint64_t>(needed) > z.slot_count) {
+  // Where no term is looked up, the entries are all there is.
+  if (!every_term_new && 2 * static_cast<std::uint64_t>(needed) > z.slot_count) {
     const std::uint32_t count = std::bit_ceil(static_cast<std::uint32_t>(std::max<std::int64_t>(2 * needed, 1024)));
     if (!collection_memory_granted()) return false;
     // Cleared by writing (new[] with value initialisation, which is never
@@ -631,6 +640,11 @@ void collect_shard(int z, const edge_term* terms, int n) {
   for (int i = 0; i < n; ++i) {
     const edge_term& term = terms[i];
     if (shard_of(term.hash, together.shards) != z) continue;
+    if (every_term_new) {
+      together.is_new[static_cast<std::size_t>(i)] = 1;
+      part.entries[part.entry_count++] = {term.symbol_edges, -1, term.sign, term.power};
+      continue;
+    }
     exponent_value exponents[limits::symbols];
     bool known = false;
     std::uint32_t k = term.hash & mask;
@@ -833,7 +847,9 @@ bool begin_parallel_collection(term_store& store) {
   together.shards = std::clamp(workers::count(), 1, shards_at_most);
   together.rows_before = store.term_count;
   together.power_count_before = store.power_count;
-  // Room for the store's rows that fall to each shard, from their hashes.
+  // Room for the store's rows that fall to each shard, from their hashes;
+  // none where no term is looked up.
+  if (every_term_new) return true;
   const std::int32_t rows = together.rows_before;
   std::unique_ptr<std::uint32_t[]> row_hash(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(std::max(rows, 1))]);
   if (row_hash)

@@ -146,7 +146,13 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 // termvalue block serve as the hash table. finish_collecting also ends the
 // mode for a store that was released meanwhile. The build with the full
 // search only keeps insert_term's sorted insertion throughout.
-void begin_collecting(term_store& store);
+//
+// every_term_new: the caller knows that no two terms it will insert have
+// the same exponents (each comes from a different tree, and no two trees
+// give the same symbol product), so none is looked up: each becomes a new
+// row, with the same rows and growth steps as when it is looked up and not
+// found, and no hash table is kept.
+void begin_collecting(term_store& store, bool every_term_new = false);
 void finish_collecting(term_store& store);
 
 // Hints for a run of insert_term calls into a collecting store, given a few

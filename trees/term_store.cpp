@@ -436,6 +436,22 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
   return 0;
 }
 
+// Whether column p lists its rows in strictly descending order of their
+// exponents, the order the sorted insertion keeps.
+bool column_in_order(const term_store& store, int p) {
+  const int span = store.symbol_span;
+  for (std::int32_t k = 1; k < store.power_count[p]; ++k) {
+    const exponent_value* a = row_of(store, store.poly[k - 1][p]).exponents;
+    const exponent_value* b = row_of(store, store.poly[k][p]).exponents;
+    int l = 0;
+    while (l < span && a[l] == b[l]) ++l;
+    if (l == span || a[l] < b[l]) return false;
+  }
+  return true;
+}
+
+void sort_columns(term_store& store, const std::array<bool, limits::powers>& out_of_order);
+
 }  // namespace
 
 void begin_collecting(term_store& store, bool every_term_new_here) {
@@ -465,9 +481,29 @@ void finish_collecting(term_store& store) {
     clear_values(store);
     return;
   }
-  // Each column is sorted through packed keys, or, where those cannot be
-  // had, in place, with a prefix key per row (in the termvalue block, 8
-  // bytes per row) that settles most comparisons without the rows.
+  // Terms often arrive in order (the search contracts an edge before it
+  // deletes it, and where the edges come in the order of their symbols a
+  // column's trees come in descending order of their exponents). The
+  // columns that are not in order are sorted through packed keys, or,
+  // where those cannot be had, in place, with a prefix key per row (in the
+  // termvalue block, 8 bytes per row) that settles most comparisons
+  // without the rows.
+  std::array<bool, limits::powers> out_of_order{};
+  for_each_column(store, [&store, &out_of_order](int p) {
+    out_of_order[static_cast<std::size_t>(p)] = !column_in_order(store, p);
+  });
+  if (std::find(out_of_order.begin(), out_of_order.end(), true) != out_of_order.end())
+    sort_columns(store, out_of_order);
+  const bool marks_cleared = place_rows_in_column_order(store);
+  clear_values(store);
+  if (!marks_cleared)
+    for (std::int32_t r = 0; r < store.term_count; ++r) row_of(store, r).mark = 0;
+}
+
+namespace {
+
+// Sorts the columns marked out of order (see finish_collecting).
+void sort_columns(term_store& store, const std::array<bool, limits::powers>& out_of_order) {
   const int span = store.symbol_span;
   std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
   std::array<int, limits::symbols> all_symbols{};
@@ -475,9 +511,9 @@ void finish_collecting(term_store& store) {
   key_layout layout;
   const bool keyed = key_layout_of(store, all_symbols.data(), span, layout);
   const column_scratch scratch(store);
-  for_each_column(store, [&store, key, span, keyed, &layout, &scratch](int p) {
+  for_each_column(store, [&store, &out_of_order, key, span, keyed, &layout, &scratch](int p) {
     const std::int32_t n = store.power_count[p];
-    if (n < 2) return;
+    if (n < 2 || !out_of_order[static_cast<std::size_t>(p)]) return;
     if (keyed && sort_column_by_keys(store, p, layout, scratch.of(p))) return;
     for (std::int32_t k = 0; k < n; ++k) {
       const std::int32_t r = store.poly[k][p];
@@ -493,11 +529,9 @@ void finish_collecting(term_store& store) {
       return false;
     });
   });
-  const bool marks_cleared = place_rows_in_column_order(store);
-  clear_values(store);
-  if (!marks_cleared)
-    for (std::int32_t r = 0; r < store.term_count; ++r) row_of(store, r).mark = 0;
 }
+
+}  // namespace
 
 namespace {
 
@@ -839,6 +873,66 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
 
 }  // namespace
 
+namespace {
+
+// One batch of collect_new_terms.
+int collect_new_batch(term_store& store, const edge_term* terms, int n, int& taken) {
+  const std::int32_t first_row = store.term_count;
+  int failed = 0;
+  std::int32_t rows = 0;  // terms[0 .. rows - 1] have the rows from first_row on
+  for (int i = 0; i < n && !failed; ++i) {
+    const edge_term& term = terms[i];
+    ++taken;
+    if (term.power < 0 || term.power >= limits::powers) {
+      failed = 1;
+      break;
+    }
+    std::int32_t& column_count = store.power_count[term.power];
+    const bool first_of_column = column_count == 0;
+    store.poly[column_count][term.power] = store.term_count;
+    ++rows;
+    if (grow_term_rows(store)) {
+      failed = 1;
+      break;
+    }
+    ++store.term_count;
+    ++column_count;
+    if (!first_of_column && column_count + 1 >= store.poly_size && grow_poly(store)) failed = 1;
+  }
+  constexpr std::int32_t part_rows = 4096;
+  std::array<int, batch_at_most / part_rows + 1> span_of{};
+  for_row_parts(first_row, first_row + rows, part_rows, [&](std::int32_t from, std::int32_t to) {
+    int span = 1;
+    for (std::int32_t r = from; r < to; ++r) {
+      const edge_term& term = terms[r - first_row];
+      term_row& row = row_of(store, r);
+      span = std::max(span, exponents_of(term.symbol_edges, row.exponents, store.row_counters));
+      row.coefficient = term.sign;
+      row.mark = 0;
+    }
+    span_of[static_cast<std::size_t>((from - first_row) / part_rows)] = span;
+  });
+  for (const int span : span_of) store.symbol_span = std::max(store.symbol_span, span);
+  return failed;
+}
+
+// The collection where every term is new: each takes the row and the
+// column place insert_collected gives it, with the same growth steps, in
+// order on this thread; the rows of a batch are then written in parts on
+// several threads. No shard is needed, and the rows are left for
+// finish_collecting to put in order.
+int collect_new_terms(term_store& store, const edge_term* terms, int n, int& taken) {
+  placed_in_order = false;
+  int failed = 0;
+  while (taken < n && !failed) {
+    const int batch = std::min(n - taken, batch_at_most);
+    failed = collect_new_batch(store, terms + taken, batch, taken);
+  }
+  return failed;
+}
+
+}  // namespace
+
 bool begin_parallel_collection(term_store& store) {
   if (!collecting_built || &store != collecting || together.store || app::traced(app::trace_bit::no_terms) ||
       !store.termlist || !store.termvalue || !store.poly)
@@ -871,6 +965,7 @@ bool begin_parallel_collection(term_store& store) {
 int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& taken) {
   taken = 0;
   if (&store != together.store) return 2;
+  if (every_term_new) return collect_new_terms(store, terms, n, taken);
   while (taken < n) {
     const int batch = std::min(n - taken, batch_at_most);
     const edge_term* first = terms + taken;
@@ -903,7 +998,7 @@ int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& t
 
 void end_parallel_collection(term_store& store) {
   if (&store != together.store) return;
-  if (store.termlist && store.poly) {
+  if (store.termlist && store.poly && !every_term_new) {
     // Shard z's new rows follow those of the shards before it, and so do
     // its entries in each column.
     const int shards = together.shards;

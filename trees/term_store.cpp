@@ -392,6 +392,8 @@ bool widest_rows = false;
 bool table_stale = false;
 // No term of the collecting store is looked up (begin_collecting).
 bool every_term_new = false;
+// Every term is looked up all the same (look_up_every_term).
+bool lookups_forced = false;
 // The parallel collection left the collecting store's rows in the order
 // finish_collecting gives them; until another term comes.
 bool placed_in_order = false;
@@ -457,7 +459,7 @@ void sort_columns(term_store& store, const std::array<bool, limits::powers>& out
 void begin_collecting(term_store& store, bool every_term_new_here) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
-  every_term_new = every_term_new_here;
+  every_term_new = every_term_new_here && !lookups_forced;
   table_stale = false;
   placed_in_order = false;
   if (store.term_count == 0) store.symbol_span = 1;
@@ -1059,6 +1061,8 @@ void refuse_collection_memory_after(long requests) { collection_requests_left.st
 void allow_packed_keys(bool allowed) { packed_keys_allowed = allowed; }
 
 void use_widest_rows(bool widest) { widest_rows = widest; }
+
+void look_up_every_term(bool always) { lookups_forced = always; }
 
 bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout) {
   if (!packed_keys_allowed) return false;

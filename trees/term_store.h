@@ -153,6 +153,9 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 // row, with the same rows and growth steps as when it is looked up and not
 // found, and no hash table is kept.
 void begin_collecting(term_store& store, bool every_term_new = false);
+// For tests: true makes every collection look its terms up, whatever its
+// caller knows.
+void look_up_every_term(bool always);
 void finish_collecting(term_store& store);
 
 // Hints for a run of insert_term calls into a collecting store, given a few

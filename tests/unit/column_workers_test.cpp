@@ -39,6 +39,7 @@ class ColumnWorkers : public ::testing::Test {
   void TearDown() override {
     workers::set_limit(0);
     trees::allow_packed_keys(true);
+    trees::look_up_every_term(false);
   }
 };
 
@@ -47,12 +48,17 @@ TEST_F(ColumnWorkers, OutputDoesNotDependOnTheNumberOfThreads) {
   workers::set_limit(1);
   const std::string one = test_support::mask_timing(test_support::run(input));
   ASSERT_NE(one.find(" Denominator:"), std::string::npos);
-  for (int threads : {2, 3, 8}) {
-    workers::set_limit(threads);
-    const long before = workers::parts_run_elsewhere();
-    const std::string many = test_support::mask_timing(test_support::run(input));
-    EXPECT_GT(workers::parts_run_elsewhere(), before) << threads << " threads: nothing was split";
-    EXPECT_EQ(many, one) << threads << " threads";
+  // Every tree of the ladder is a term of its own; the collection may know
+  // it, or look every term up all the same.
+  for (const bool look_up : {false, true}) {
+    trees::look_up_every_term(look_up);
+    for (int threads : {2, 3, 8}) {
+      workers::set_limit(threads);
+      const long before = workers::parts_run_elsewhere();
+      const std::string many = test_support::mask_timing(test_support::run(input));
+      EXPECT_GT(workers::parts_run_elsewhere(), before) << threads << " threads: nothing was split";
+      EXPECT_EQ(many, one) << threads << " threads" << (look_up ? ", every term looked up" : "");
+    }
   }
 }
 
@@ -63,9 +69,13 @@ TEST_F(ColumnWorkers, InPlaceSortsGiveTheSameOutput) {
   workers::set_limit(1);
   const std::string keyed = test_support::mask_timing(test_support::run(input));
   trees::allow_packed_keys(false);
-  for (int threads : {1, 4}) {
-    workers::set_limit(threads);
-    EXPECT_EQ(test_support::mask_timing(test_support::run(input)), keyed) << threads << " threads";
+  for (const bool look_up : {false, true}) {
+    trees::look_up_every_term(look_up);
+    for (int threads : {1, 4}) {
+      workers::set_limit(threads);
+      EXPECT_EQ(test_support::mask_timing(test_support::run(input)), keyed)
+          << threads << " threads" << (look_up ? ", every term looked up" : "");
+    }
   }
 }
 

@@ -64,6 +64,29 @@ std::string sallen_key_opamp(int n, const std::string& selection) {
   return text + "f 100 0 " + std::to_string(input) + " 0\n" + selection + "end\n";
 }
 
+// A symmetric lattice whose four arms are RC ladders of n sections, the
+// series arms of the same names and the cross arms too: many trees give
+// the same term, and most of the numerator's terms cancel.
+std::string lattice(int n, const std::string& selection) {
+  std::string text = "{lattice of RC ladders}\n";
+  int node = 10;
+  auto arm = [&](int a, int b, const std::string& first) {
+    int previous = a;
+    for (int k = 1; k <= n; ++k) {
+      const int m = node++;
+      text += (k == 1 ? first : "r" + std::to_string(k)) + " " + std::to_string(previous) + " " + std::to_string(m) + "\n";
+      text += "c" + std::to_string(k) + " " + std::to_string(m) + " " + std::to_string(b) + "\n";
+      previous = m;
+    }
+    text += "rz " + std::to_string(previous) + " " + std::to_string(b) + "\n";
+  };
+  arm(1, 3, "ra");
+  arm(2, 4, "ra");
+  arm(1, 4, "rb");
+  arm(2, 3, "rb");
+  return text + "f 1 2 3 4\n" + selection + "end\n";
+}
+
 struct outcome {
   std::string output;
   long states;       // trees::search_node_total after the run
@@ -136,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       network_case{"hybrid_pi_3", hybrid_pi(3, "p g21\np s21\np z11\n")},
                       network_case{"gmc_ladder_6", gmc_ladder(6, "p g21\np y12\n")},
                       network_case{"sallen_key_opamp_2_all", sallen_key_opamp(2, "")},
+                      network_case{"lattice_2", lattice(2, "p g21\np z11\n")},
                       // Two netlists in one run: the second starts from clean tables.
                       network_case{"two_netlists", hybrid_pi(2, "p g21\n") + rc_ladder(5, "p h21\np s11\n")}),
     [](const ::testing::TestParamInfo<network_case>& info) { return std::string(info.param.name); });
@@ -166,11 +190,24 @@ TEST(ParallelSearch, TraceBit64AndTheTreeTracesKeepTheSearchOnOneThread) {
   }
 }
 
+void refused_growth_while_workers_run_fails_as_on_one_thread();
+
 // A ladder whose g21 stores more terms than a fresh store holds, so that a
 // growth of the term rows or the index comes while the workers deliver
 // trees: with the search split after one state, every tree of a split
 // search is stored from a worker's buffer.
+// Both ways of collecting: where every tree is known to be a term of its
+// own, and looking every term up.
 TEST(ParallelSearch, RefusedGrowthWhileWorkersRunFailsAsOnOneThread) {
+  for (const bool look_up : {false, true}) {
+    SCOPED_TRACE(look_up ? "every term looked up" : "every term new");
+    trees::look_up_every_term(look_up);
+    refused_growth_while_workers_run_fails_as_on_one_thread();
+    trees::look_up_every_term(false);
+  }
+}
+
+void refused_growth_while_workers_run_fails_as_on_one_thread() {
   const std::string input = rc_ladder(10, "p g21\n");
   const std::string clean = run_on(input, 1, 1).output;
   int failures_seen = 0;
@@ -196,8 +233,11 @@ TEST(ParallelSearch, RefusedGrowthWhileWorkersRunFailsAsOnOneThread) {
 // a time, and the collection falls back to storing them one by one when
 // its own memory runs out: at its start, after some batches, or within
 // one. None of it may show, nor may it move a refused growth of the store.
+// The terms are looked up (only then does the collection need memory of
+// its own), in networks where they merge and where they do not.
 TEST(ParallelSearch, CollectionThatRunsOutOfItsOwnMemoryStoresAsOnOneThread) {
-  const std::string input = rc_ladder(10, "p g21\np y11\n") + hybrid_pi(3, "p g21\n");
+  const std::string input = rc_ladder(10, "p g21\np y11\n") + hybrid_pi(3, "p g21\n") + lattice(1, "p g21\n");
+  trees::look_up_every_term(true);
   const std::string clean = run_on(input, 1, 1).output;
   trees::set_collection_batch(700);
   for (const long refused_after : {-1L, 0L, 1L, 7L, 20L, 40L, 80L, 200L}) {
@@ -212,6 +252,7 @@ TEST(ParallelSearch, CollectionThatRunsOutOfItsOwnMemoryStoresAsOnOneThread) {
   }
   trees::refuse_collection_memory_after(-1);
   trees::set_collection_batch(0);
+  trees::look_up_every_term(false);
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ void remove_entry(term_store& store, int k, int p) {
 // Pass 1: corrects every term once (the mark says it is done) and moves it
 // to the column of its corrected power, merging it into an equal corrected
 // term already there. Moved terms are appended, so columns lose their order.
-int correct_and_move(term_store& store) {
+// Pass 2 may always find terms to merge.
+int correct_and_move(term_store& store, bool& merges_left) {
+  merges_left = true;
   for (int p = 0; p < limits::powers; ++p) {
     int k = 0;
     while (k < store.power_count[p]) {
@@ -287,8 +289,12 @@ bool correct_in_place(term_store& store) {
   return true;
 }
 
-int correct_and_move(term_store& store) {
-  if (correct_in_place(store)) return 0;
+// Where every term stays in its column, pass 2 has nothing to merge: the
+// store never holds two terms of equal exponents (they are merged as they
+// come), and the correction maps distinct exponent vectors to distinct ones.
+int correct_and_move(term_store& store, bool& merges_left) {
+  merges_left = !correct_in_place(store);
+  if (!merges_left) return 0;
   corrected_terms table(store);
   for (int p = 0; p < limits::powers; ++p) {
     // Column p only loses entries while it is walked (nothing moves into
@@ -434,8 +440,9 @@ void eval_branchtag(term_store& store) {
 }
 
 int correctunits(term_store& store) {
-  if (const int failed = correct_and_move(store)) return failed;
-  merge_within_columns(store);
+  bool merges_left = true;
+  if (const int failed = correct_and_move(store, merges_left)) return failed;
+  if (merges_left) merge_within_columns(store);
   return 0;
 }
 

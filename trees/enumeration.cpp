@@ -49,25 +49,38 @@ constexpr int edge_contracted = -1;
 
 bool is_forced(int e) { return (dmap[e] & edge_class::forced) != 0; }
 
-// Whether no two trees of a pruned search give the same term. The search
-// contracts the forced edges, which follow the anchor, without an
-// alternative, so two of its trees with the same anchor choice agree on
-// every forced edge, and two different trees differ in an ordinary edge
-// (the anchor is one). That is a different symbol product when every
-// edge is ordinary or forced, and the ordinary edges carry different
-// symbols, each one the store's rows count.
-bool every_tree_a_new_term(int edges, const term_store& store) {
+// What a pruned search's trees are known to give, from its edge list.
+// every_term_new: no two trees give the same term. The search contracts the
+// forced edges, which follow the anchor, without an alternative, so two of
+// its trees with the same anchor choice agree on every forced edge, and two
+// different trees differ in an ordinary edge (the anchor is one). That is a
+// different symbol product when every edge is ordinary or forced, and the
+// ordinary edges carry different symbols, each one the store's rows count.
+// in_column_order: besides, the ordinary edges' symbols rise with the edge
+// numbers. The search decides the edges in their order, contracted before
+// deleted, and delivers its trees in that order (the split search too), so
+// their edge sets, and with them their exponent vectors, come in
+// descending lexicographic order, and so does each column's part of them.
+struct tree_terms {
+  bool every_term_new = true;
+  bool in_column_order = true;
+};
+tree_terms terms_of_trees(int edges, const term_store& store) {
+  tree_terms known;
   std::array<bool, limits::symbols> carried{};
+  int last_symbol = -1;
   for (int e = 1; e <= edges; ++e) {
     if (dmap[e] == edge_class::ordinary) {
       const int symbol = dbranchmap[e];
-      if (symbol < 0 || symbol >= store.row_counters || carried[static_cast<std::size_t>(symbol)]) return false;
+      if (symbol < 0 || symbol >= store.row_counters || carried[static_cast<std::size_t>(symbol)]) return {false, false};
       carried[static_cast<std::size_t>(symbol)] = true;
+      if (symbol < last_symbol) known.in_column_order = false;
+      last_symbol = symbol;
     } else if (!is_forced(e) || (dmap[e] & ~edge_class::forced) != 0) {
-      return false;
+      return {false, false};
     }
   }
-  return true;
+  return known;
 }
 
 // The argument counts and every index the search takes from the edge list
@@ -323,7 +336,10 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     print_counts();
     return failed;
   };
-  if (!literal) begin_collecting(store, pruned && every_tree_a_new_term(edges, store));
+  if (!literal) {
+    const tree_terms known = pruned ? terms_of_trees(edges, store) : tree_terms{false, false};
+    begin_collecting(store, known.every_term_new, known.in_column_order);
+  }
   console::progress_start(topofun_names[topofun]);
   advance();
   while (enum_state == 1) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -394,6 +395,8 @@ bool table_stale = false;
 bool every_term_new = false;
 // Every term is looked up all the same (look_up_every_term).
 bool lookups_forced = false;
+// The collecting store's terms come in the order of their columns.
+bool arriving_in_order = false;
 // The parallel collection left the collecting store's rows in the order
 // finish_collecting gives them; until another term comes.
 bool placed_in_order = false;
@@ -456,10 +459,11 @@ void sort_columns(term_store& store, const std::array<bool, limits::powers>& out
 
 }  // namespace
 
-void begin_collecting(term_store& store, bool every_term_new_here) {
+void begin_collecting(term_store& store, bool every_term_new_here, bool in_column_order) {
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collecting = &store;
   every_term_new = every_term_new_here && !lookups_forced;
+  arriving_in_order = every_term_new && in_column_order;
   table_stale = false;
   placed_in_order = false;
   if (store.term_count == 0) store.symbol_span = 1;
@@ -475,6 +479,8 @@ void finish_collecting(term_store& store) {
   if (collecting != &store) return;
   collecting = nullptr;
   every_term_new = false;
+  const bool arrived_in_order = arriving_in_order;
+  arriving_in_order = false;
   table_stale = false;
   const bool in_order = placed_in_order;
   placed_in_order = false;
@@ -491,9 +497,12 @@ void finish_collecting(term_store& store) {
   // termvalue block, 8 bytes per row) that settles most comparisons
   // without the rows.
   std::array<bool, limits::powers> out_of_order{};
-  for_each_column(store, [&store, &out_of_order](int p) {
-    out_of_order[static_cast<std::size_t>(p)] = !column_in_order(store, p);
-  });
+  if (!arrived_in_order)
+    for_each_column(store, [&store, &out_of_order](int p) {
+      out_of_order[static_cast<std::size_t>(p)] = !column_in_order(store, p);
+    });
+  else
+    for (int p = 0; p < limits::powers; ++p) assert(column_in_order(store, p));  // what the caller knew
   if (std::find(out_of_order.begin(), out_of_order.end(), true) != out_of_order.end())
     sort_columns(store, out_of_order);
   const bool marks_cleared = place_rows_in_column_order(store);

@@ -151,10 +151,12 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
 // the same exponents (each comes from a different tree, and no two trees
 // give the same symbol product), so none is looked up: each becomes a new
 // row, with the same rows and growth steps as when it is looked up and not
-// found, and no hash table is kept.
-void begin_collecting(term_store& store, bool every_term_new = false);
-// For tests: true makes every collection look its terms up, whatever its
-// caller knows.
+// found, and no hash table is kept. in_column_order: besides, each
+// column's terms will come in descending order of their exponents, so
+// finish_collecting has no column to sort.
+void begin_collecting(term_store& store, bool every_term_new = false, bool in_column_order = false);
+// For tests: true makes every collection look its terms up and check its
+// columns' order, whatever its caller knows.
 void look_up_every_term(bool always);
 void finish_collecting(term_store& store);
 

@@ -50,13 +50,28 @@ void list_common_factors() {
   console::write("\n");
 }
 
+// The symbols whose counters the evaluation changes: those with a value
+// and those with a common exponent. Every other counter keeps its value
+// (it loses 0, and a 0 stays 0).
+struct evaluated_symbols {
+  std::array<int, limits::symbols> symbol{};
+  int count = 0;
+};
+evaluated_symbols evaluated_symbols_of(int span) {
+  evaluated_symbols changed;
+  for (int l = 0; l < span; ++l)
+    if (has_value(l) || cancel_exponents[l] != 0) changed.symbol[static_cast<std::size_t>(changed.count++)] = l;
+  return changed;
+}
+
 // The value of one term; its exponents lose the common part and every
 // valued symbol. Past `span` every exponent and every common exponent is 0
 // (see makecancellationlist), which leaves those counters as they are.
-void evaluate_term(term_row& term, double& value, int span) {
+void evaluate_term(term_row& term, double& value, const evaluated_symbols& changed) {
   const std::int64_t reduced = static_cast<std::int64_t>(term.coefficient) * cancel_sign / cancel_gcd;
   value = static_cast<double>(reduced);
-  for (int l = 0; l < span; ++l) {
+  for (int i = 0; i < changed.count; ++i) {
+    const int l = changed.symbol[static_cast<std::size_t>(i)];
     const std::int64_t above = static_cast<std::int64_t>(term.exponents[l]) - cancel_exponents[l];
     if (above > 0 && has_value(l)) {
       for (std::int64_t d = 0; d < above; ++d) value *= netlist::numeric_value[l];
@@ -262,12 +277,12 @@ void evaluateliterals(term_store& store) {
   // are those of real terms: every one lies between 0 and the corrected
   // exponents' bound, and a reduced exponent, even of a cancelled term,
   // stays well inside the 16-bit counters.
-  const int span = store.symbol_span;
-  trees::for_each_column(store, [&store, span](int p) {
+  const evaluated_symbols changed = evaluated_symbols_of(store.symbol_span);
+  trees::for_each_column(store, [&store, &changed](int p) {
     if (!column_has_nonzero_term(store, p)) return;
     for (int k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
-      evaluate_term(row_of(store, r), store.termvalue[r], span);
+      evaluate_term(row_of(store, r), store.termvalue[r], changed);
     }
   });
   sort_keys keys;

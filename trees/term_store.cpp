@@ -93,11 +93,14 @@ struct exponent_bounds {
     std::fill(least, least + limits::symbols, INT16_MAX);
     std::fill(most, most + limits::symbols, INT16_MIN);
   }
-  // Counters of the row's own width, so that the loop runs on vectors.
-  void widen(const exponent_value* e, int span) {
+  // Counters of the row's own width, so that the loop runs on vectors (the
+  // row is not one of the bounds).
+  void widen(const exponent_value* __restrict e, int span) {
+    exponent_value* __restrict low = least;
+    exponent_value* __restrict high = most;
     for (int l = 0; l < span; ++l) {
-      least[l] = std::min(least[l], e[l]);
-      most[l] = std::max(most[l], e[l]);
+      low[l] = std::min(low[l], e[l]);
+      high[l] = std::max(high[l], e[l]);
     }
   }
   void widen(const exponent_bounds& other, int span) {

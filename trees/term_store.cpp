@@ -458,7 +458,34 @@ bool column_in_order(const term_store& store, int p) {
   return true;
 }
 
-void sort_columns(term_store& store, const std::array<bool, limits::powers>& out_of_order);
+// Sorts the columns marked out of order (see finish_collecting).
+void sort_columns(term_store& store, const std::array<bool, limits::powers>& out_of_order) {
+  const int span = store.symbol_span;
+  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
+  std::array<int, limits::symbols> all_symbols{};
+  for (int l = 0; l < span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
+  key_layout layout;
+  const bool keyed = key_layout_of(store, all_symbols.data(), span, layout);
+  const column_scratch scratch(store);
+  for_each_column(store, [&store, &out_of_order, key, span, keyed, &layout, &scratch](int p) {
+    const std::int32_t n = store.power_count[p];
+    if (n < 2 || !out_of_order[static_cast<std::size_t>(p)]) return;
+    if (keyed && sort_column_by_keys(store, p, layout, scratch.of(p))) return;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t r = store.poly[k][p];
+      key[r] = order_prefix(row_of(store, r).exponents, 0, span);
+    }
+    const column_iterator first(store.poly, p, 0);
+    std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
+      if (key[a] != key[b]) return key[a] > key[b];
+      const exponent_value* ea = row_of(store, a).exponents;
+      const exponent_value* eb = row_of(store, b).exponents;
+      for (int l = 0; l < span; ++l)
+        if (ea[l] != eb[l]) return ea[l] > eb[l];
+      return false;
+    });
+  });
+}
 
 }  // namespace
 
@@ -513,39 +540,6 @@ void finish_collecting(term_store& store) {
   if (!marks_cleared)
     for (std::int32_t r = 0; r < store.term_count; ++r) row_of(store, r).mark = 0;
 }
-
-namespace {
-
-// Sorts the columns marked out of order (see finish_collecting).
-void sort_columns(term_store& store, const std::array<bool, limits::powers>& out_of_order) {
-  const int span = store.symbol_span;
-  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(store.termvalue);
-  std::array<int, limits::symbols> all_symbols{};
-  for (int l = 0; l < span; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
-  key_layout layout;
-  const bool keyed = key_layout_of(store, all_symbols.data(), span, layout);
-  const column_scratch scratch(store);
-  for_each_column(store, [&store, &out_of_order, key, span, keyed, &layout, &scratch](int p) {
-    const std::int32_t n = store.power_count[p];
-    if (n < 2 || !out_of_order[static_cast<std::size_t>(p)]) return;
-    if (keyed && sort_column_by_keys(store, p, layout, scratch.of(p))) return;
-    for (std::int32_t k = 0; k < n; ++k) {
-      const std::int32_t r = store.poly[k][p];
-      key[r] = order_prefix(row_of(store, r).exponents, 0, span);
-    }
-    const column_iterator first(store.poly, p, 0);
-    std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
-      if (key[a] != key[b]) return key[a] > key[b];
-      const exponent_value* ea = row_of(store, a).exponents;
-      const exponent_value* eb = row_of(store, b).exponents;
-      for (int l = 0; l < span; ++l)
-        if (ea[l] != eb[l]) return ea[l] > eb[l];
-      return false;
-    });
-  });
-}
-
-}  // namespace
 
 namespace {
 
@@ -630,8 +624,7 @@ bool make_room(shard& z, std::int32_t more) {
     z.entries = static_cast<collection_entry*>(grown);
     z.entry_room = static_cast<std::int32_t>(room);
   }
-  // Where no term is looked up, the entries are all there is.
-  if (!every_term_new && 2 * static_cast<std::uint64_t>(needed) > z.slot_count) {
+  if (2 * static_cast<std::uint64_t>(needed) > z.slot_count) {
     const std::uint32_t count = std::bit_ceil(static_cast<std::uint32_t>(std::max<std::int64_t>(2 * needed, 1024)));
     if (!collection_memory_granted()) return false;
     // Cleared by writing (new[] with value initialisation, which is never
@@ -688,11 +681,6 @@ void collect_shard(int z, const edge_term* terms, int n) {
   for (int i = 0; i < n; ++i) {
     const edge_term& term = terms[i];
     if (shard_of(term.hash, together.shards) != z) continue;
-    if (every_term_new) {
-      together.is_new[static_cast<std::size_t>(i)] = 1;
-      part.entries[part.entry_count++] = {term.symbol_edges, -1, term.sign, term.power};
-      continue;
-    }
     exponent_value exponents[limits::symbols];
     bool known = false;
     std::uint32_t k = term.hash & mask;
@@ -884,10 +872,6 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
   store.symbol_span = widest;
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // One batch of collect_new_terms.
 int collect_new_batch(term_store& store, const edge_term* terms, int n, int& taken) {

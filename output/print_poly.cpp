@@ -26,8 +26,16 @@ bool column_is_printable(const trees::term_store& store, int p) {
   return false;
 }
 
-// The lengths of the symbol names, taken once per polynomial.
-using name_lengths = std::array<std::uint8_t, limits::symbols>;
+// The text a symbol adds to a term line, made once per polynomial: " * "
+// in the rational form, a blank, the name, and the three blanks that follow
+// an exponent of 1 (a larger exponent takes their place). It is copied as
+// one block of its full size, which a line always has room for.
+struct symbol_piece {
+  char text[24];
+  std::size_t length;  // with the three blanks
+};
+using symbol_pieces = std::array<symbol_piece, limits::symbols>;
+static_assert(3 + 1 + limits::name_width + 3 <= sizeof(symbol_piece{}.text));
 
 // "%g" of a value: an integer below a million in magnitude prints as its
 // digits, which is most coefficients; anything else goes to snprintf.
@@ -55,11 +63,13 @@ std::size_t format_value(char* out, double value) {
 // characters) and per symbol at most " * ", a blank, 12 name characters,
 // "^" and 11 exponent digits, then the newline.
 constexpr std::size_t longest_line = 32 + limits::symbols * 28;
+// Room for a line: the last symbol's piece is copied whole.
+constexpr std::size_t line_room = longest_line + sizeof(symbol_piece{}.text);
 
 // One term line into `line` (longest_line bytes), without a terminating
 // 0; its length. The text is that of printing "%g", " %s   " and " %s^%-2d"
 // piece by piece.
-std::size_t format_term(const trees::term_row& term, int span, const name_lengths& lengths, double value,
+std::size_t format_term(const trees::term_row& term, int span, const symbol_pieces& pieces, double value,
                         bool rational, char* line) {
   std::size_t n = 0;
   std::memcpy(line, "         ", 9);
@@ -69,18 +79,14 @@ std::size_t format_term(const trees::term_row& term, int span, const name_length
   for (int m = 0; m < span; ++m) {
     const int exponent = term.exponents[m];
     if (exponent <= 0) continue;
-    if (rational) {
-      std::memcpy(line + n, " * ", 3);
-      n += 3;
-    }
-    line[n++] = ' ';
-    const std::size_t length = lengths[static_cast<std::size_t>(m)];
-    std::memcpy(line + n, netlist::name_of(m), length);
-    n += length;
+    const symbol_piece& piece = pieces[static_cast<std::size_t>(m)];
+    std::memcpy(line + n, piece.text, sizeof piece.text);
     if (exponent == 1) {
-      std::memcpy(line + n, "   ", 3);
-      n += 3;
-    } else if (exponent < 10) {
+      n += piece.length;
+      continue;
+    }
+    n += piece.length - 3;
+    if (exponent < 10) {
       line[n++] = '^';
       line[n++] = static_cast<char>('0' + exponent);
       line[n++] = ' ';
@@ -97,12 +103,12 @@ std::size_t format_term(const trees::term_row& term, int span, const name_length
 
 // Terms k in [first, end) of column p, each written as it is formatted.
 void print_terms(const trees::term_store& store, int p, std::int32_t first, std::int32_t end,
-                 const name_lengths& lengths, bool rational) {
-  char line[longest_line];
+                 const symbol_pieces& pieces, bool rational) {
+  char line[line_room];
   for (std::int32_t k = first; k < end; ++k) {
     const std::int32_t r = store.poly[k][p];
     const double value = store.termvalue[r];
-    if (value != 0.0) console::write(line, format_term(trees::row_of(store, r), store.symbol_span, lengths, value, rational, line));
+    if (value != 0.0) console::write(line, format_term(trees::row_of(store, r), store.symbol_span, pieces, value, rational, line));
   }
 }
 
@@ -115,19 +121,19 @@ void print_terms(const trees::term_store& store, int p, std::int32_t first, std:
 constexpr std::int32_t part_terms = 2048;
 constexpr std::size_t part_bytes = 512 * 1024;
 constexpr int max_round = 32;  // parts formatted at once
-static_assert(part_bytes >= 2 * longest_line);
+static_assert(part_bytes >= 2 * line_room);
 
-void print_column(const trees::term_store& store, int p, const name_lengths& lengths, bool rational) {
+void print_column(const trees::term_store& store, int p, const symbol_pieces& pieces, bool rational) {
   const std::int32_t count = store.power_count[p];
   const int threads = workers::count();
   if (threads <= 1 || count < 4 * part_terms) {
-    print_terms(store, p, 0, count, lengths, rational);
+    print_terms(store, p, 0, count, pieces, rational);
     return;
   }
   const int round = std::min(2 * threads, max_round);
   std::unique_ptr<char[]> buffers(new (std::nothrow) char[part_bytes * static_cast<std::size_t>(round)]);
   if (!buffers) {
-    print_terms(store, p, 0, count, lengths, rational);
+    print_terms(store, p, 0, count, pieces, rational);
     return;
   }
   std::array<std::size_t, max_round> filled{};
@@ -140,10 +146,10 @@ void print_column(const trees::term_store& store, int p, const name_lengths& len
       const std::int32_t end = std::min(count, begin + part_terms);
       std::size_t n = 0;
       std::int32_t k = begin;
-      for (; k < end && n + longest_line <= part_bytes; ++k) {
+      for (; k < end && n + line_room <= part_bytes; ++k) {
         const std::int32_t r = store.poly[k][p];
         const double value = store.termvalue[r];
-        if (value != 0.0) n += format_term(trees::row_of(store, r), store.symbol_span, lengths, value, rational, text + n);
+        if (value != 0.0) n += format_term(trees::row_of(store, r), store.symbol_span, pieces, value, rational, text + n);
       }
       filled[static_cast<std::size_t>(part)] = n;
       stopped[static_cast<std::size_t>(part)] = k;
@@ -151,7 +157,7 @@ void print_column(const trees::term_store& store, int p, const name_lengths& len
     for (int part = 0; part < parts; ++part) {
       console::write(buffers.get() + part_bytes * static_cast<std::size_t>(part), filled[static_cast<std::size_t>(part)]);
       const std::int32_t end = std::min(count, first + part_terms * (part + 1));
-      print_terms(store, p, stopped[static_cast<std::size_t>(part)], end, lengths, rational);
+      print_terms(store, p, stopped[static_cast<std::size_t>(part)], end, pieces, rational);
     }
   }
 }
@@ -160,15 +166,27 @@ void print_column(const trees::term_store& store, int p, const name_lengths& len
 
 void print_poly(const trees::term_store& store) {
   const bool rational = app::rational_output();
-  name_lengths lengths{};
-  for (int m = 0; m < store.symbol_span; ++m)
-    lengths[static_cast<std::size_t>(m)] = static_cast<std::uint8_t>(strnlen(netlist::name_of(m), limits::name_width));
+  symbol_pieces pieces{};
+  for (int m = 0; m < store.symbol_span; ++m) {
+    symbol_piece& piece = pieces[static_cast<std::size_t>(m)];
+    std::size_t n = 0;
+    if (rational) {
+      std::memcpy(piece.text, " * ", 3);
+      n = 3;
+    }
+    piece.text[n++] = ' ';
+    const std::size_t length = strnlen(netlist::name_of(m), limits::name_width);
+    std::memcpy(piece.text + n, netlist::name_of(m), length);
+    n += length;
+    std::memcpy(piece.text + n, "   ", 3);
+    piece.length = n + 3;
+  }
   int groups = 0;
   for (int p = 0; p < limits::powers; ++p) {
     if (!column_is_printable(store, p)) continue;
     ++groups;
     console::print(rational ? "\n + s^%-2d * (\n" : "\n + s^%-2d (\n", p - lowest_power);
-    print_column(store, p, lengths, rational);
+    print_column(store, p, pieces, rational);
     console::write("        )");
   }
   if (groups == 0) console::write("\n        0");

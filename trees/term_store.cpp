@@ -404,6 +404,19 @@ bool arriving_in_order = false;
 // finish_collecting gives them; until another term comes.
 bool placed_in_order = false;
 
+// The steps insert_collected takes after writing a new term's row at
+// term_count in column `power`: the growth of the rows, the counts, and the
+// growth of poly when the column has filled it. 0, or 1 when a growth failed.
+int grow_for_new_term(term_store& store, int power) {
+  std::int32_t& column_count = store.power_count[power];
+  const bool first_of_column = column_count == 0;
+  if (grow_term_rows(store)) return 1;
+  ++store.term_count;
+  ++column_count;
+  if (!first_of_column && column_count + 1 >= store.poly_size && grow_poly(store)) return 1;
+  return 0;
+}
+
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.
@@ -426,35 +439,36 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
       }
     }
   }
-  std::int32_t& column_count = store.power_count[power];
-  const bool first = column_count == 0;
-  store.poly[column_count][power] = store.term_count;
+  store.poly[store.power_count[power]][power] = store.term_count;
   write_row(store, exponent_vector, sign);
   const std::int32_t old_size = store.termlist_size;
-  if (grow_term_rows(store)) return 1;
+  if (grow_for_new_term(store, power)) return 1;
+  // The table takes the new row; after a growth it is built again over
+  // the larger block, the new row last, as linking it would put it.
   if (!every_term_new) {
-    if (store.termlist_size != old_size) rehash(store);
-    link_row(store, store.term_count, hash, bucket_count(store));
-  }
-  ++store.term_count;
-  ++column_count;
-  if (!first && column_count + 1 >= store.poly_size) {
-    if (grow_poly(store)) return 1;
+    if (store.termlist_size != old_size)
+      rehash(store);
+    else
+      link_row(store, store.term_count - 1, hash, bucket_count(store));
   }
   return 0;
+}
+
+// Whether exponents a come before b in a column: lexicographically larger
+// over the first `span` counters.
+bool exponents_above(const exponent_value* a, const exponent_value* b, int span) {
+  for (int l = 0; l < span; ++l)
+    if (a[l] != b[l]) return a[l] > b[l];
+  return false;
 }
 
 // Whether column p lists its rows in strictly descending order of their
 // exponents, the order the sorted insertion keeps.
 bool column_in_order(const term_store& store, int p) {
-  const int span = store.symbol_span;
-  for (std::int32_t k = 1; k < store.power_count[p]; ++k) {
-    const exponent_value* a = row_of(store, store.poly[k - 1][p]).exponents;
-    const exponent_value* b = row_of(store, store.poly[k][p]).exponents;
-    int l = 0;
-    while (l < span && a[l] == b[l]) ++l;
-    if (l == span || a[l] < b[l]) return false;
-  }
+  for (std::int32_t k = 1; k < store.power_count[p]; ++k)
+    if (!exponents_above(row_of(store, store.poly[k - 1][p]).exponents, row_of(store, store.poly[k][p]).exponents,
+                         store.symbol_span))
+      return false;
   return true;
 }
 
@@ -478,11 +492,7 @@ void sort_columns(term_store& store, const std::array<bool, limits::powers>& out
     const column_iterator first(store.poly, p, 0);
     std::sort(first, first + n, [&store, key, span](std::int32_t a, std::int32_t b) {
       if (key[a] != key[b]) return key[a] > key[b];
-      const exponent_value* ea = row_of(store, a).exponents;
-      const exponent_value* eb = row_of(store, b).exponents;
-      for (int l = 0; l < span; ++l)
-        if (ea[l] != eb[l]) return ea[l] > eb[l];
-      return false;
+      return exponents_above(row_of(store, a).exponents, row_of(store, b).exponents, span);
     });
   });
 }
@@ -885,17 +895,9 @@ int collect_new_batch(term_store& store, const edge_term* terms, int n, int& tak
       failed = 1;
       break;
     }
-    std::int32_t& column_count = store.power_count[term.power];
-    const bool first_of_column = column_count == 0;
-    store.poly[column_count][term.power] = store.term_count;
+    store.poly[store.power_count[term.power]][term.power] = store.term_count;
     ++rows;
-    if (grow_term_rows(store)) {
-      failed = 1;
-      break;
-    }
-    ++store.term_count;
-    ++column_count;
-    if (!first_of_column && column_count + 1 >= store.poly_size && grow_poly(store)) failed = 1;
+    failed = grow_for_new_term(store, term.power);
   }
   constexpr std::int32_t part_rows = 4096;
   std::array<int, batch_at_most / part_rows + 1> span_of{};
@@ -920,7 +922,6 @@ int collect_new_batch(term_store& store, const edge_term* terms, int n, int& tak
 // several threads. No shard is needed, and the rows are left for
 // finish_collecting to put in order.
 int collect_new_terms(term_store& store, const edge_term* terms, int n, int& taken) {
-  placed_in_order = false;
   int failed = 0;
   while (taken < n && !failed) {
     const int batch = std::min(n - taken, batch_at_most);
@@ -980,15 +981,7 @@ int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& t
       ++taken;
       if (!together.is_new[static_cast<std::size_t>(i)]) continue;
       const int power = first[i].power;
-      if (power < 0 || power >= limits::powers) return 1;
-      std::int32_t& column_count = store.power_count[power];
-      const bool first_of_column = column_count == 0;
-      if (grow_term_rows(store)) return 1;
-      ++store.term_count;
-      ++column_count;
-      if (!first_of_column && column_count + 1 >= store.poly_size) {
-        if (grow_poly(store)) return 1;
-      }
+      if (power < 0 || power >= limits::powers || grow_for_new_term(store, power)) return 1;
     }
   }
   return 0;

@@ -2,9 +2,10 @@
 
 #include <ctime>
 
-#include "app/console.h"
-#include "app/settings.h"
-#include "evaluation/edge_list.h"
+#include "ground/console.h"
+#include "ground/settings.h"
+#include "ground/trace.h"
+#include "formula/edge_list.h"
 #include "evaluation/evaluate.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/lexer.h"
@@ -14,11 +15,6 @@
 #include "trees/enumeration.h"
 
 namespace app {
-
-std::uint32_t trace_bitmap = 0;
-int netlist_number = 0;
-
-bool rational_output() { return settings.rational_form && traced(trace_bit::rational); }
 
 namespace {
 long milliseconds_now() {
@@ -30,8 +26,8 @@ long milliseconds_now() {
 
 int run_program() {
   long start = milliseconds_now();
-  console::print("{program file name %s}\n", settings.program_name);
-  netlist_number = 0;
+  console::print("{program file name %s}\n", ground::settings.program_name);
+  ground::netlist_number = 0;
   while (netlist::read_netlist() == 0) evaluation::evaluate_functions();
   long elapsed = milliseconds_now() - start;
   console::print("{elapsed time: %d/%d sec.}\n", static_cast<int>(elapsed), 1000);
@@ -40,11 +36,10 @@ int run_program() {
 }
 
 void reset_process_state() {
-  trace_bitmap = 0;
-  netlist_number = 0;
+  ground::reset_trace_state();
   netlist::reset_lexer();
   netlist::clear_circuit_tables();
-  evaluation::clear_edge_list();
+  formula::clear_edge_list();
   trees::reset_enumeration();
   output::clear_cancellation_list();
   sparam::norm_branch_list = {};

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
+#include "ground/trace.h"
 #include "trees/enumeration.h"
 
 int main() {

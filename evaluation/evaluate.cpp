@@ -5,8 +5,9 @@
 // function is enumerated once and serves every row that needs it.
 #include "evaluation/evaluate.h"
 
-#include "app/console.h"
-#include "evaluation/catalogue.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "catalogue/catalogue.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
 #include "sparam/embedding.h"
@@ -14,18 +15,21 @@
 
 namespace evaluation {
 
-int formula_tag = 0;
-
 namespace {
+
+using namespace catalogue;
 
 using trees::topofun_evaluated;
 
-// Evaluations started in the current phase.
-int phase_count = 0;
+// The evaluation driver's own state within one netlist.
+struct phase_state {
+  int evaluations = 0;  // topological functions set up in the current phase
+};
+phase_state phase;
 
 void start_phase() {
   topofun_evaluated.fill(0);
-  phase_count = 0;
+  phase = {};
 }
 
 // Marks the slot before the set-up, so that a failed enumeration (which
@@ -37,7 +41,7 @@ void set_up(int topofun) {
 
 void evaluate_once(int topofun) {
   if (topofun_evaluated[topofun]) return;
-  ++phase_count;
+  ++phase.evaluations;
   set_up(topofun);
 }
 
@@ -88,12 +92,12 @@ void non_scattering_phase() {
   start_phase();
   for (int r = 0; r < limits::parameter_count; ++r) {
     const parameter_row& row = parameter_table[r];
-    formula_tag = row.kind_code;
+    ground::formula_tag = row.kind_code;
     if (!selected(r) || is_scattering(row)) continue;
     evaluate_once(row.num_topofun);
     evaluate_once(row.den_topofun);
   }
-  if (phase_count == 0) return;
+  if (phase.evaluations == 0) return;
   const auto printed = [](const parameter_row& row, int r) {
     return selected(r) && !is_scattering(row) && both_evaluated(row);
   };
@@ -111,24 +115,24 @@ void scattering_phase() {
   for (int r = 0; r < limits::parameter_count; ++r) {
     const parameter_row& row = parameter_table[r];
     if (!selected(r)) continue;
-    formula_tag = row.kind_code;
+    ground::formula_tag = row.kind_code;
     if (!is_scattering(row)) continue;
     // The embedding has printed why it does not fit; the netlist then gets
     // no scattering function at all.
-    if (phase_count == 0 && sparam::embed_denominators() != 0) return;
+    if (phase.evaluations == 0 && sparam::embed_denominators() != 0) return;
     evaluate_once(row.den_topofun);
   }
-  if (phase_count > 0 && sparam::conjugate_normalizing_networks() != 0) {
+  if (phase.evaluations > 0 && sparam::conjugate_normalizing_networks() != 0) {
     release_topofun_stores();
     return;
   }
   for (int r = 0; r < limits::parameter_count; ++r) {
     const parameter_row& row = parameter_table[r];
     if (!selected(r)) continue;
-    formula_tag = row.kind_code;
+    ground::formula_tag = row.kind_code;
     if (is_scattering(row) && !topofun_evaluated[row.num_topofun]) set_up(row.num_topofun);
   }
-  if (phase_count == 0) return;
+  if (phase.evaluations == 0) return;
   const auto printed = [](const parameter_row& row, int r) {
     return selected(r) && is_scattering(row) && both_evaluated(row);
   };
@@ -154,8 +158,8 @@ void release_topofun_stores() {
 }
 
 void reset_evaluation_state() {
-  formula_tag = 0;
-  phase_count = 0;
+  ground::formula_tag = 0;
+  phase = {};
   trees::reset_term_stores();
 }
 

@@ -5,10 +5,6 @@
 
 namespace evaluation {
 
-// Diagnostic counter printed by the term-insertion trace: the kind_code of
-// the row being evaluated plus one per setup_topofun call.
-extern int formula_tag;
-
 // Computes and prints every selected function of the netlist just read.
 void evaluate_functions();
 

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstddef>
 
-#include "app/console.h"
-#include "app/limits.h"
-#include "evaluation/catalogue.h"
+#include "ground/console.h"
+#include "ground/limits.h"
+#include "catalogue/catalogue.h"
 
 namespace help {
 
@@ -428,7 +428,7 @@ const char* old_help_text(int entry, const char* text) {
   return text;
 }
 
-void print_list_a(const app::version_settings& version) {
+void print_list_a(const ground::version_settings& version) {
   for (std::size_t at = 0; at < list_a.size(); ++at) {
     const char* text = list_a[at];
     if (version.old_help) text = old_help_text(static_cast<int>(at) + 1, text);
@@ -449,21 +449,21 @@ void print_all(const std::array<const char*, count>& texts) {
 
 // One line per non-scattering row; port numbers, not node labels.
 void print_formula_list() {
-  using evaluation::port_of;
-  for (const evaluation::parameter_row& row : evaluation::parameter_table) {
-    if (evaluation::is_scattering(row)) continue;
+  using catalogue::port_of;
+  for (const catalogue::parameter_row& row : catalogue::parameter_table) {
+    if (catalogue::is_scattering(row)) continue;
     console::print(" %s%1d%1d = %s%1d/%s%1d for %s%1d = 0; topological formula: %c%s/%s\n",
                    row.family, port_of(row.i), port_of(row.k), row.num_quantity,
                    port_of(row.num_a), row.den_quantity, port_of(row.den_a), row.zero_quantity,
                    port_of(row.zero_a), row.sign < 0 ? '-' : ' ',
-                   evaluation::topofun_names[row.num_topofun],
-                   evaluation::topofun_names[row.den_topofun]);
+                   catalogue::topofun_names[row.num_topofun],
+                   catalogue::topofun_names[row.den_topofun]);
   }
 }
 
 }  // namespace
 
-void print_help(const app::version_settings& version) {
+void print_help(const ground::version_settings& version) {
   print_list_a(version);
   console::print("branch name list %d\n", limits::report_name_limit);
   console::print("node list %d\n", limits::report_node_limit);
@@ -475,6 +475,6 @@ void print_help(const app::version_settings& version) {
   print_all(list_c);
 }
 
-void print_help() { print_help(app::settings); }
+void print_help() { print_help(ground::settings); }
 
 }  // namespace help

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/console.h"
+#include "ground/console.h"
 
 namespace netlist {
 

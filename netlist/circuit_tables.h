@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
 namespace netlist {
 

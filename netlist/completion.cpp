@@ -4,9 +4,9 @@
 // input dump.
 #include <cstring>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/limits.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "ground/limits.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/reader.h"
 
@@ -88,11 +88,11 @@ int complete_netlist(bool port_seen) {
     print_port_request();
     return 1;
   }
-  if (app::traced(app::trace_bit::resources)) print_resource_report();
+  if (ground::traced(ground::trace_bit::resources)) print_resource_report();
   passive_count = passive_edge_count;
   actual_nodes = node_count - 1;
   classify_branches();
-  if (app::traced(app::trace_bit::input_dump)) print_input_dump();
+  if (ground::traced(ground::trace_bit::input_dump)) print_input_dump();
   return 0;
 }
 

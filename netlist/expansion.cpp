@@ -11,7 +11,7 @@
 // it must not change.
 #include <array>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/reader.h"
 

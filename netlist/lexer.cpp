@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/console.h"
+#include "ground/console.h"
 
 namespace netlist {
 

@@ -5,10 +5,10 @@
 #include <array>
 #include <utility>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/limits.h"
-#include "evaluation/catalogue.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "ground/limits.h"
+#include "catalogue/catalogue.h"
 #include "help/help_text.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/lexer.h"
@@ -110,7 +110,7 @@ int parameter_statement() {
   int length = 0;
   if (read_token(length, limits::token_capacity, word.data()) < 0) return 1;
   console::print("%s", word.data());
-  const int row = evaluation::find_parameter(word.data());
+  const int row = catalogue::find_parameter(word.data());
   if (row >= 0)
     selection_flags[row] = 1;
   else
@@ -144,7 +144,7 @@ int trace_statement() {
   unsigned value = 0;
   if (read_unsigned(value) < 0) return 1;
   console::print("%u", value);
-  app::trace_bitmap = value;
+  ground::trace_bitmap = value;
   return 0;
 }
 
@@ -211,8 +211,8 @@ int check_limits() {
 
 int read_netlist() {
   console::print("\ninput data:\n");
-  ++app::netlist_number;
-  app::trace_bitmap = 0;
+  ++ground::netlist_number;
+  ground::trace_bitmap = 0;
   reset_circuit_tables();
   state = reader_state{};
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/memory.h"
-#include "evaluation/catalogue.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "ground/memory.h"
+#include "catalogue/catalogue.h"
 #include "output/results.h"
 
 namespace output {
@@ -23,8 +23,8 @@ std::int32_t lowest_power = INT32_MAX;
 
 namespace {
 
-using app::traced;
-namespace bit = app::trace_bit;
+using ground::traced;
+namespace bit = ground::trace_bit;
 
 bool is_topofun(int topofun) { return topofun >= 0 && topofun < limits::topofun_count; }
 
@@ -135,8 +135,8 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bo
   if (traced(bit::entries)) console::write("print_tree_buf entered\n");
   if (traced(bit::mask_fa))
     console::print("Topological formula: %c(%s, %1d-trees) / (%s, %1d-trees)\n", sign > 0 ? ' ' : '-',
-                   evaluation::topofun_names[num_topofun], evaluation::tree_kind(num_topofun),
-                   evaluation::topofun_names[den_topofun], evaluation::tree_kind(den_topofun));
+                   catalogue::topofun_names[num_topofun], catalogue::tree_kind(num_topofun),
+                   catalogue::topofun_names[den_topofun], catalogue::tree_kind(den_topofun));
 
   if (traced(bit::entries)) console::write("copy numerator called\n");
   // A formula serving as both numerator and denominator is read twice.
@@ -167,7 +167,7 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bo
     return 1;
   }
 
-  const bool rational = app::rational_output();
+  const bool rational = ground::rational_output();
   console::write(rational ? "\n Function =\n  ((\n" : "\n Numerator:\n");
   print_poly(trees::numerator_store());
   console::write(rational ? "\n )/(\n" : "\n Denominator:\n");

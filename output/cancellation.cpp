@@ -13,8 +13,8 @@
 #include <new>
 #include <numeric>
 
-#include "app/console.h"
-#include "app/driver.h"
+#include "ground/console.h"
+#include "ground/trace.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
 
@@ -272,7 +272,7 @@ void makecancellationlist(term_store& store) {
 
 void evaluateliterals(term_store& store) {
   if (cancel_gcd == 0) cancel_gcd = 1;
-  if (app::traced(app::trace_bit::common_factors)) list_common_factors();
+  if (ground::traced(ground::trace_bit::common_factors)) list_common_factors();
   // Only columns with a nonzero term are evaluated, so the common exponents
   // are those of real terms: every one lies between 0 and the corrected
   // exponents' bound, and a reduced exponent, even of a cancelled term,

@@ -14,8 +14,8 @@
 #include <memory>
 #include <new>
 
-#include "app/console.h"
-#include "app/driver.h"
+#include "ground/console.h"
+#include "ground/trace.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
 
@@ -23,8 +23,8 @@ namespace output {
 
 namespace {
 
-using app::traced;
-namespace bit = app::trace_bit;
+using ground::traced;
+namespace bit = ground::trace_bit;
 using trees::row_of;
 using trees::term_row;
 using trees::term_store;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <new>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/workers.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "ground/workers.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
 
@@ -165,7 +165,7 @@ void print_column(const trees::term_store& store, int p, const symbol_pieces& pi
 }  // namespace
 
 void print_poly(const trees::term_store& store) {
-  const bool rational = app::rational_output();
+  const bool rational = ground::rational_output();
   symbol_pieces pieces{};
   for (int m = 0; m < store.symbol_span; ++m) {
     symbol_piece& piece = pieces[static_cast<std::size_t>(m)];

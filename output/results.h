@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 #include "trees/term_store.h"
 
 namespace output {

@@ -4,8 +4,8 @@
 // normalizing-network walk is turned into its negative with a negative
 // impedance converter, and every mutual inductance model is negated by
 // reversing the outputs of its two coupling sources.
-#include "app/console.h"
-#include "app/driver.h"
+#include "ground/console.h"
+#include "ground/trace.h"
 #include "netlist/circuit_tables.h"
 #include "sparam/embedding.h"
 
@@ -30,7 +30,7 @@ bool negated_passive_name(int name) {
 
 void negate_passive_element(int edge) {
   using namespace netlist;
-  if (app::traced(app::trace_bit::entries)) console::write("negate_passive_element entered\n");
+  if (ground::traced(ground::trace_bit::entries)) console::write("negate_passive_element entered\n");
   // conjugate_normalizing_networks has checked the whole conjugation; this
   // only keeps a call of its own from writing past the tables.
   if (edge < 1 || edge > passive_edge_count || !growth_fits(converter_growth, node_count)) return;
@@ -53,7 +53,7 @@ void negate_passive_element(int edge) {
 
 void negate_active_element(int edge) {
   using namespace netlist;
-  if (app::traced(app::trace_bit::entries)) console::write("negate_active_element entered\n");
+  if (ground::traced(ground::trace_bit::entries)) console::write("negate_active_element entered\n");
   if (edge < 1 || edge > active_edge_count) return;
   active_edge& row = active_edges[edge];
   const int plus_out = row.plus_out;
@@ -63,7 +63,7 @@ void negate_active_element(int edge) {
 
 int conjugate_normalizing_networks() {
   using namespace netlist;
-  if (app::traced(app::trace_bit::entries)) console::write("conjugate_normalizing_networks entered\n");
+  if (ground::traced(ground::trace_bit::entries)) console::write("conjugate_normalizing_networks entered\n");
 
   // Only what the walk marked before the embedding is examined; the rows
   // appended below are not.
@@ -102,7 +102,7 @@ int conjugate_normalizing_networks() {
 
   remake_anchor_edge();
   classify_branches();
-  if (app::traced(app::trace_bit::input_dump))
+  if (ground::traced(ground::trace_bit::input_dump))
     print_embedding_dump("this includes embedding circuitry for evaluating the numerators of the scattering "
                          "parameters.\n");
   return 0;

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/settings.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "ground/settings.h"
 #include "netlist/circuit_tables.h"
 
 namespace sparam {
@@ -180,7 +180,7 @@ void print_embedding_dump(const char* purpose_line) {
 
 void trace_graph(int start_node) {
   using namespace netlist;
-  if (app::traced(app::trace_bit::entries)) console::write("trace_graph entered\n");
+  if (ground::traced(ground::trace_bit::entries)) console::write("trace_graph entered\n");
 
   // Every push follows a new mark, and a name is marked at most twice (an
   // active element first from one side, then from the other), so a walk
@@ -240,7 +240,7 @@ void trace_graph(int start_node) {
     stack[depth++] = next;
   }
 
-  if (app::traced(app::trace_bit::norm_walk) || app::settings.always_list_norm_branches)
+  if (ground::traced(ground::trace_bit::norm_walk) || ground::settings.always_list_norm_branches)
     for (int i = 0; i <= name_count; ++i) console::print(" norm_branch_list[i],i: %4d %4d\n", norm_branch_list[i], i);
 }
 
@@ -254,7 +254,7 @@ void trace_graph(int start_node) {
 // keeps tables set up in any other way from overflowing.
 int embed_denominators() {
   using namespace netlist;
-  if (app::traced(app::trace_bit::entries)) console::write("entered s-param\n");
+  if (ground::traced(ground::trace_bit::entries)) console::write("entered s-param\n");
   norm_branch_list.fill(0);
 
   const std::array<bool, 2> has_network{port_has_network(0), port_has_network(1)};
@@ -323,7 +323,7 @@ int embed_denominators() {
 
   remake_anchor_edge();
   classify_branches();
-  if (app::traced(app::trace_bit::input_dump))
+  if (ground::traced(ground::trace_bit::input_dump))
     print_embedding_dump("this includes embedding circuitry for evaluating the denominators of the scattering "
                          "parameters.\n");
   return 0;

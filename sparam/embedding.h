@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
 namespace sparam {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
 namespace trees {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "evaluation/catalogue.h"
-#include "evaluation/edge_list.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "catalogue/catalogue.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/parallel_search.h"
 #include "trees/term_store.h"
@@ -41,7 +41,7 @@ std::array<saved_state, limits::saved_state_slots> saved_states{};
 
 namespace {
 
-using namespace evaluation;
+using namespace formula;
 
 constexpr int edge_free = 1;
 constexpr int edge_deleted = 0;
@@ -132,8 +132,8 @@ int undeleted_edges() {
 // one spanning tree.
 contraction contract(int e) {
   edge_status[e] = edge_contracted;
-  const int a = evaluation::i_node1[e];
-  const int b = evaluation::i_node2[e];
+  const int a = formula::i_node1[e];
+  const int b = formula::i_node2[e];
   if (a == b) return contraction::cycle;
   const int la = node_label[a];
   const int lb = node_label[b];
@@ -271,7 +271,7 @@ void next_i_tree() {
         break;
       case contraction::spanning:
         ++raw_tree_count;
-        if (app::traced(app::trace_bit::raw_trees)) print_raw_tree_head();
+        if (ground::traced(ground::trace_bit::raw_trees)) print_raw_tree_head();
         if (qualify_tree()) return;  // enum_state stays 1
         backtracking = true;
         break;
@@ -291,8 +291,8 @@ int term_of_tree(int* symbol_edges, int& power) {
 }
 
 int product(int minty_nodes, int edges, int actual_nodes, int form, int /*element_count*/, int topofun) {
-  using app::traced;
-  namespace bit = app::trace_bit;
+  using ground::traced;
+  namespace bit = ground::trace_bit;
   if (traced(bit::mask_fa))
     console::print("product:: minty_nodes:%d, edges:%d, actual_nodes:%d, form:%d, topofun:%d\n", minty_nodes, edges,
                    actual_nodes, form, topofun);
@@ -340,7 +340,7 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     const tree_terms known = pruned ? terms_of_trees(edges, store) : tree_terms{false, false};
     begin_collecting(store, known.every_term_new, known.in_column_order);
   }
-  console::progress_start(topofun_names[topofun]);
+  console::progress_start(catalogue::topofun_names[topofun]);
   advance();
   while (enum_state == 1) {
     ++common_tree_count;

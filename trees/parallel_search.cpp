@@ -15,9 +15,9 @@
 #include <memory>
 #include <new>
 
-#include "app/console.h"
-#include "app/limits.h"
-#include "app/workers.h"
+#include "ground/console.h"
+#include "ground/limits.h"
+#include "ground/workers.h"
 #include "trees/enumeration.h"
 
 namespace trees {

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "evaluation/edge_list.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/common_basis.h"
 #include "trees/enumeration.h"
@@ -41,7 +41,7 @@ thread_local constinit long search_decision_total = 0;
 
 namespace {
 
-using namespace evaluation;
+using namespace formula;
 
 constexpr int edge_free = 1;
 constexpr int edge_deleted = 0;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "evaluation/edge_list.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/enumeration.h"
 
@@ -14,7 +14,7 @@ namespace trees {
 
 namespace {
 
-using namespace evaluation;
+using namespace formula;
 
 thread_local constinit std::array<int, limits::node_slots> i_tree_permutation{};
 thread_local constinit std::array<int, limits::node_slots> v_tree_permutation{};
@@ -24,7 +24,7 @@ bool node_in_table(int n) { return n >= 0 && n < limits::node_slots; }
 const char* tree_kind_text(int form) { return form == 2 ? "2" : form == 0 ? "1" : "3"; }
 
 void verdict(const char* text) {
-  if (app::traced(app::trace_bit::raw_trees)) console::write(text);
+  if (ground::traced(ground::trace_bit::raw_trees)) console::write(text);
 }
 
 // The tree edges are a spanning tree of the v-graph when a walk over them
@@ -94,7 +94,7 @@ bool qualify_tree(bool v_tree_known) {
     return false;
   }
   if ((flags & (edge_class::port1 | edge_class::port2)) != search_form) {
-    if (app::traced(app::trace_bit::raw_trees))
+    if (ground::traced(ground::trace_bit::raw_trees))
       console::print("rejected: not a  %s-tree\n", tree_kind_text(search_form));
     return false;
   }
@@ -146,7 +146,7 @@ int tree_sign() {
   tree_permutation(tree_edge_count, i_node1.data(), i_node2.data(), tree_edges.data(), i_tree_permutation.data());
   tree_permutation(tree_edge_count, v_node1.data(), v_node2.data(), tree_edges.data(), v_tree_permutation.data());
 
-  const bool traced = app::traced(app::trace_bit::permutations);
+  const bool traced = ground::traced(ground::trace_bit::permutations);
   if (traced) {
     console::write(" common tree edges:");
     for (int t = 1; t <= tree_edge_count; ++t)

@@ -11,13 +11,12 @@
 #include <new>
 #include <vector>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/memory.h"
-#include "app/settings.h"
-#include "app/workers.h"
-#include "evaluation/edge_list.h"
-#include "evaluation/evaluate.h"
+#include "ground/console.h"
+#include "ground/trace.h"
+#include "ground/memory.h"
+#include "ground/settings.h"
+#include "ground/workers.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 
 namespace trees {
@@ -27,7 +26,7 @@ std::array<int, limits::topofun_count> topofun_evaluated{};
 
 namespace {
 
-using app::trace_bit::resources;
+using ground::trace_bit::resources;
 
 #ifdef BRANTEL_FAITHFUL_ENUMERATION
 constexpr bool collecting_built = false;
@@ -51,20 +50,20 @@ std::int64_t back_off(std::int64_t size, std::int64_t n) { return (size + n) / 2
 
 // One block per call, with the messages of the split-growth versions.
 int resize_one_block_split(std::int32_t& size, void*& block, std::size_t width) {
-  if (app::traced(resources)) console::print("orig size =%d, orig ptr =0x%08x\n", size, address_of(block));
+  if (ground::traced(resources)) console::print("orig size =%d, orig ptr =0x%08x\n", size, address_of(block));
   std::int64_t n = 2 * static_cast<std::int64_t>(size);
   while (n > size) {
     if (n <= INT32_MAX) {
       if (void* grown = resized(block, n, width)) {
         block = grown;
         size = static_cast<std::int32_t>(n);
-        if (app::traced(resources)) console::print("num of elements =%d, pointer =0x%08x\n", size, address_of(block));
+        if (ground::traced(resources)) console::print("num of elements =%d, pointer =0x%08x\n", size, address_of(block));
         return 0;
       }
     }
     n = back_off(size, n);
   }
-  if (app::traced(resources) && size >= 2) console::print("resize failed for insufficient memory\n");
+  if (ground::traced(resources) && size >= 2) console::print("resize failed for insufficient memory\n");
   return 1;
 }
 
@@ -167,8 +166,8 @@ void clear_values(term_store& store) {
 int grow_term_rows(term_store& store) {
   if (store.term_count + 1 < store.termlist_size) return 0;
   const std::int32_t old_size = store.termlist_size;
-  if (!app::settings.split_growth) {
-    if (app::traced(resources)) console::print("resizing termlist and termvalue\n");
+  if (!ground::settings.split_growth) {
+    if (ground::traced(resources)) console::print("resizing termlist and termvalue\n");
     void* list = store.termlist;
     void* values = store.termvalue;
     std::int32_t size = old_size;
@@ -178,12 +177,12 @@ int grow_term_rows(term_store& store) {
     if (failed) return 1;
     store.termlist_size = size;
   } else {
-    if (app::traced(resources)) console::print("resizing termlist ");
+    if (ground::traced(resources)) console::print("resizing termlist ");
     void* list = store.termlist;
     std::int32_t list_size = old_size;
     int list_failed = resize_one_block_split(list_size, list, store.row_bytes);
     store.termlist = static_cast<std::byte*>(list);
-    if (app::traced(resources)) console::print("resizing termvalue ");
+    if (ground::traced(resources)) console::print("resizing termvalue ");
     void* values = store.termvalue;
     std::int32_t value_size = old_size;
     int values_failed = resize_one_block_split(value_size, values, sizeof(double));
@@ -612,7 +611,7 @@ int exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* expo
     for (std::uint64_t bits = edges[static_cast<std::size_t>(word)]; bits != 0; bits &= bits - 1) {
       const int edge = 64 * word + std::countr_zero(bits);
       if (edge >= limits::edge_slots) continue;
-      const int symbol = evaluation::dbranchmap[static_cast<std::size_t>(edge)];
+      const int symbol = formula::dbranchmap[static_cast<std::size_t>(edge)];
       if (symbol >= 0 && symbol < counters) {
         ++exponents[symbol];
         if (symbol >= span) span = symbol + 1;
@@ -933,7 +932,7 @@ int collect_new_terms(term_store& store, const edge_term* terms, int n, int& tak
 }  // namespace
 
 bool begin_parallel_collection(term_store& store) {
-  if (!collecting_built || &store != collecting || together.store || app::traced(app::trace_bit::no_terms) ||
+  if (!collecting_built || &store != collecting || together.store || ground::traced(ground::trace_bit::no_terms) ||
       !store.termlist || !store.termvalue || !store.poly)
     return false;
   together.store = &store;
@@ -1143,9 +1142,9 @@ std::uint64_t order_prefix(const exponent_value* exponents, int from, int span) 
 }
 
 int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** block2, std::size_t width2) {
-  if (app::settings.split_growth) return resize_one_block_split(size, block1, width1);
+  if (ground::settings.split_growth) return resize_one_block_split(size, block1, width1);
   const bool two = block2 != nullptr && width2 != 0;
-  if (app::traced(resources)) {
+  if (ground::traced(resources)) {
     if (two)
       console::print("  orig size =%d, orig ptr1 =0x%08x, orig ptr2 =0x%08x\n", size, address_of(block1),
                      address_of(*block2));
@@ -1159,13 +1158,13 @@ int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** bl
         block1 = first;
         if (!two) {
           size = static_cast<std::int32_t>(n);
-          if (app::traced(resources)) console::print("  new size =%d, pointer  =0x%08x\n", size, address_of(block1));
+          if (ground::traced(resources)) console::print("  new size =%d, pointer  =0x%08x\n", size, address_of(block1));
           return 0;
         }
         if (void* second = resized(*block2, n, width2)) {
           *block2 = second;
           size = static_cast<std::int32_t>(n);
-          if (app::traced(resources))
+          if (ground::traced(resources))
             console::print("  new  size =%d, pointer1 =0x%08x, pointer2 =0x%08x\n", size, address_of(block1),
                            address_of(*block2));
           return 0;
@@ -1179,7 +1178,7 @@ int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** bl
 }
 
 int grow_poly(term_store& store) {
-  if (app::traced(resources)) console::write(app::settings.split_growth ? "resizing poly " : "resizing poly\n");
+  if (ground::traced(resources)) console::write(ground::settings.split_growth ? "resizing poly " : "resizing poly\n");
   const std::int32_t old_size = store.poly_size;
   void* block = store.poly;
   std::int32_t size = old_size;
@@ -1231,7 +1230,7 @@ void free_term_store(term_store& store) {
 std::uint64_t term_hash(int count, const int* symbol_edges) {
   std::uint64_t hash = 0;
   for (int e = 0; e < count; ++e) {
-    const int symbol = evaluation::dbranchmap[symbol_edges[e]];
+    const int symbol = formula::dbranchmap[symbol_edges[e]];
     if (symbol >= 0 && symbol < limits::symbols) hash += symbol_keys[static_cast<std::size_t>(symbol)];
   }
   return hash;
@@ -1256,19 +1255,19 @@ int insert_term(int sign, int power, int count, const int* symbol_edges, term_st
   std::uint64_t hash = 0;
   int span = 1;
   for (int e = 0; e < count; ++e) {
-    const int symbol = evaluation::dbranchmap[symbol_edges[e]];
+    const int symbol = formula::dbranchmap[symbol_edges[e]];
     if (symbol >= 0 && symbol < counters) {
       ++exponent_vector[symbol];
       hash += symbol_keys[static_cast<std::size_t>(symbol)];
       if (symbol >= span) span = symbol + 1;
     }
   }
-  if (app::traced(app::trace_bit::term_lines)) {
-    console::print("%2d,%2d,%2d,%2d,%2d,%2d:", app::netlist_number, evaluation::formula_tag, 0, 0, power, sign);
+  if (ground::traced(ground::trace_bit::term_lines)) {
+    console::print("%2d,%2d,%2d,%2d,%2d,%2d:", ground::netlist_number, ground::formula_tag, 0, 0, power, sign);
     for (int e = 0; e < count; ++e) console::print(",%3d", symbol_edges[e]);
     console::print("\n");
   }
-  if (app::traced(app::trace_bit::no_terms)) return 0;
+  if (ground::traced(ground::trace_bit::no_terms)) return 0;
   if (power < 0 || power >= limits::powers || !store.termlist || !store.poly) return 1;
   if (&store == collecting) return insert_collected(sign, power, exponent_vector, span, hash, store);
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <memory>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
 namespace trees {
 

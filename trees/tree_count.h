@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
 namespace trees {
 

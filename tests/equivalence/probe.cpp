@@ -16,10 +16,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
-#include "app/memory.h"
-#include "app/workers.h"
+#include "ground/trace.h"
+#include "ground/memory.h"
+#include "ground/workers.h"
 #include "trees/enumeration.h"
 
 int main(int argc, char** argv) {

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
-#include "app/memory.h"
+#include "ground/trace.h"
+#include "ground/memory.h"
 #include "fuzz_program.h"
 
 namespace fuzz {

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "app/memory.h"
+#include "ground/memory.h"
 #include "netlists.h"
 #include "subprocess.h"
 #include "support/run_capture.h"

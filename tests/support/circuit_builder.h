@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/driver.h"
+#include "ground/trace.h"
 #include "netlist/circuit_tables.h"
 
 namespace test_support {
@@ -15,7 +16,7 @@ inline void begin_netlist() {
   netlist::reset_circuit_tables();
   netlist::port_nodes = {0, 0, 0, 0};
   netlist::port_labels = {0, 0, 0, 0};
-  app::trace_bitmap = 0;
+  ground::trace_bitmap = 0;
 }
 
 inline int node(unsigned label) { return netlist::map_node_label(label); }

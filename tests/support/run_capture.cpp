@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
+#include "ground/trace.h"
 
 namespace test_support {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "app/limits.h"
-#include "app/workers.h"
+#include "ground/limits.h"
+#include "ground/workers.h"
 #include "trees/term_store.h"
 #include "support/run_capture.h"
 

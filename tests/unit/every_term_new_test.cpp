@@ -15,7 +15,7 @@
 #include <regex>
 #include <string>
 
-#include "app/workers.h"
+#include "ground/workers.h"
 #include "support/run_capture.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "unit/tree_test_support.h"
 
 namespace {
@@ -67,11 +67,11 @@ void install(const network& n) {
 // The port edges of each formula, as (v-graph port, i-graph port).
 std::vector<std::pair<int, int>> port_edges(int topofun) {
   switch (topofun) {
-    case evaluation::V: return {};
-    case evaluation::Wijkl: case evaluation::unconjugated_Wijkl: return {{1, 2}};
-    case evaluation::Wijij: return {{1, 1}};
-    case evaluation::Wklkl: return {{2, 2}};
-    case evaluation::Wklij: return {{2, 1}};
+    case catalogue::V: return {};
+    case catalogue::Wijkl: case catalogue::unconjugated_Wijkl: return {{1, 2}};
+    case catalogue::Wijij: return {{1, 1}};
+    case catalogue::Wklkl: return {{2, 2}};
+    case catalogue::Wklij: return {{2, 1}};
     default: return {{1, 1}, {2, 2}};
   }
 }
@@ -147,7 +147,7 @@ TEST_F(FormulaValue, PassiveNetworksCountTheirSpanningTrees) {
   for (int round = 0; round < 60; ++round) {
     const network n = random_network(rng, true);
     install(n);
-    setup(evaluation::V);
+    setup(catalogue::V);
     std::vector<graph_edge> edges;
     for (const auto& p : n.passives) edges.push_back(passive(p.node1, p.node2));
     const long long count = matrix_tree_count(n.nodes, edges);

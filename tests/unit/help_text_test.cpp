@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "app/console.h"
-#include "app/settings.h"
+#include "ground/console.h"
+#include "ground/settings.h"
 #include "help/help_text.h"
 
 namespace {
@@ -25,12 +25,12 @@ std::string help_of_this_program() {
   return captured([] { help::print_help(); });
 }
 
-std::string help_as(const app::version_settings& version) {
+std::string help_as(const ground::version_settings& version) {
   return captured([&] { help::print_help(version); });
 }
 
-const app::version_settings current_variant{"brantel47a", "47a", true, true, true, false};
-const app::version_settings old_variant{"brantel46a", "46a", true, true, false, true};
+const ground::version_settings current_variant{"brantel47a", "47a", true, true, true, false};
+const ground::version_settings old_variant{"brantel46a", "46a", true, true, false, true};
 
 // The text after the first `from` up to the next `to`; empty if either is missing.
 std::string between(const std::string& text, const std::string& from, const std::string& to) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "ground/trace.h"
 #include "support/run_capture.h"
 
 namespace {
@@ -157,7 +158,7 @@ TEST(HostileInput, EveryRunEndsWithTheElapsedTimeLine) {
 TEST(HostileInput, ThousandsOfNetlistsAreEachReadAfresh) {
   const int count = 3000;
   const std::string out = test_support::run(repeat("t 1 x r1 1 2 v 2" + ports, count));
-  EXPECT_EQ(app::netlist_number, count + 1);
+  EXPECT_EQ(ground::netlist_number, count + 1);
   std::size_t dumps = 0, inputs = 0;
   for (std::size_t at = out.find("input data:"); at != std::string::npos; at = out.find("input data:", at + 1))
     ++inputs;

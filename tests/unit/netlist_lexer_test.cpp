@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "netlist/lexer.h"
 
 namespace {

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
+#include "ground/trace.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/reader.h"
 #include "support/run_capture.h"
@@ -178,8 +179,8 @@ TEST(StatementReader, PortAndNormalizationStatements) {
 TEST(StatementReader, EachNetlistStartsFromAFreshState) {
   const std::string out = test_support::run("t 64 n 2 x r1 1 2 v 9 f 1 0 2 0 p zz e\nr7 5 6");
   EXPECT_NE(out.find(" currently configured resource limits:"), std::string::npos);
-  EXPECT_EQ(app::trace_bitmap, 0u);
-  EXPECT_EQ(app::netlist_number, 2);
+  EXPECT_EQ(ground::trace_bitmap, 0u);
+  EXPECT_EQ(ground::netlist_number, 2);
   EXPECT_EQ(normalization, 0);
   EXPECT_EQ(negate_next, 0);
   EXPECT_EQ(name_count, 2);

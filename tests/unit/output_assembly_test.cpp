@@ -40,7 +40,7 @@ TEST_F(FixupExample, DefaultFormPrintsCorrectedQuotient) {
 }
 
 TEST_F(FixupExample, RationalFormAddsSignsAndProducts) {
-  app::trace_bitmap = 4096;
+  ground::trace_bitmap = 4096;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   EXPECT_EQ(out,
             "\n Function =\n  ((\n"
@@ -54,7 +54,7 @@ TEST_F(FixupExample, RationalFormAddsSignsAndProducts) {
 }
 
 TEST_F(FixupExample, NegativeSignChangesOnlyTheNumerator) {
-  app::trace_bitmap = 4096 | 64;
+  ground::trace_bitmap = 4096 | 64;
   EXPECT_EQ(output::print_tree_buf(-1, Wijkl, V), 0);
   EXPECT_EQ(out,
             "Topological formula: -(Wijkl, 2-trees) / (V, 1-trees)\n"
@@ -71,7 +71,7 @@ TEST_F(FixupExample, NegativeSignChangesOnlyTheNumerator) {
 }
 
 TEST_F(FixupExample, TraceLinesComeInOrderBeforeEachStepsOutput) {
-  app::trace_bitmap = 4 | 16 | 32;
+  ground::trace_bitmap = 4 | 16 | 32;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   // Bit 16 lists the factors and clears them, so the function is printed in
   // tree-admittance form.
@@ -115,11 +115,11 @@ TEST_F(FixupExample, FactorsStayForTheNextFunctionWithoutBit16) {
 }
 
 TEST_F(FixupExample, Bit512PrintsOnlyTheEnd) {
-  app::trace_bitmap = 512;
+  ground::trace_bitmap = 512;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   EXPECT_EQ(out, "\n End:\n\n");
   out.clear();
-  app::trace_bitmap = 512 | 2;
+  ground::trace_bitmap = 512 | 2;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   EXPECT_EQ(out, "Topological formula:  (Wijkl, 2-trees) / (V, 1-trees)\n\n End:\n\n");
   EXPECT_EQ(trees::numerator_store().termlist, nullptr);
@@ -136,7 +136,7 @@ TEST_F(FixupExample, RefusedCopyBlockPrintsItsMessageAndReleasesTheCopies) {
   for (long request = 1; request <= 6; ++request) {
     SCOPED_TRACE(request);
     out.clear();
-    app::trace_bitmap = 4;
+    ground::trace_bitmap = 4;
     memory::fail_from(request);
     EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 1);
     memory::reset_failures();
@@ -189,7 +189,7 @@ TEST_F(CrowdedColumn, CorrectionGrowsPoly) {
   ASSERT_EQ(output::copy_term_store(+1, trees::numerator_slot, Wijkl), 0);
   ASSERT_EQ(output::copy_term_store(+1, trees::denominator_slot, V), 0);
   output::combineinit();
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   EXPECT_EQ(output::fixup(), 0);
   const trees::term_store& numerator = trees::numerator_store();
   EXPECT_EQ(numerator.poly_size, 208);
@@ -206,7 +206,7 @@ TEST_F(CrowdedColumn, RefusedGrowthPrintsTheEmptyFrame) {
   for (std::uint32_t bits : {0u, 4096u}) {
     SCOPED_TRACE(bits);
     out.clear();
-    app::trace_bitmap = bits;
+    ground::trace_bitmap = bits;
     memory::fail_from(7);  // the six copy blocks are granted, every growth refused
     EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 1);
     memory::reset_failures();

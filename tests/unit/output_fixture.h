@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
-#include "app/memory.h"
-#include "evaluation/edge_list.h"
+#include "ground/trace.h"
+#include "ground/memory.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
 #include "trees/term_store.h"
@@ -27,7 +28,7 @@ class OutputTest : public ::testing::Test {
     app::reset_process_state();
     netlist::reset_circuit_tables();
     memory::reset_failures();
-    for (int k = 0; k < limits::edge_slots; ++k) evaluation::dbranchmap[k] = k;
+    for (int k = 0; k < limits::edge_slots; ++k) formula::dbranchmap[k] = k;
     console::capture_output(&out);
   }
 
@@ -35,7 +36,7 @@ class OutputTest : public ::testing::Test {
     console::capture_output(nullptr);
     memory::reset_failures();
     trees::reset_term_stores();
-    app::trace_bitmap = 0;
+    ground::trace_bitmap = 0;
   }
 
   // Symbols from name index 2 on, in the given order (1 is the anchor "x"),

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/limits.h"
-#include "app/memory.h"
+#include "ground/limits.h"
+#include "ground/memory.h"
 #include "support/run_capture.h"
-#include "app/workers.h"
+#include "ground/workers.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
 #include "trees/term_store.h"

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "app/driver.h"
-#include "evaluation/edge_list.h"
+#include "ground/trace.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/lexer.h"
 #include "output/results.h"
@@ -38,8 +39,8 @@ TEST(ProcessState, ResetLeavesEveryTableAsTheProgramStarts) {
   ASSERT_NE(heavy.find(" s( 5, 0; 1, 0) for Z0 normalization"), std::string::npos);
   app::reset_process_state();
 
-  EXPECT_EQ(app::trace_bitmap, 0u);
-  EXPECT_EQ(app::netlist_number, 0);
+  EXPECT_EQ(ground::trace_bitmap, 0u);
+  EXPECT_EQ(ground::netlist_number, 0);
   EXPECT_EQ(netlist::lookahead, 0);
   using namespace netlist;
   EXPECT_TRUE(all_zero(branch_name_list));
@@ -63,8 +64,8 @@ TEST(ProcessState, ResetLeavesEveryTableAsTheProgramStarts) {
   EXPECT_EQ(active_edge_count + node_count + opampcnt + actual_nodes + normalization + negate_next + ohm_unit_count, 0);
   EXPECT_EQ(last_generated_label, 999);
 
-  for (const auto* column : {&evaluation::d0, &evaluation::i_node1, &evaluation::i_node2, &evaluation::v_node1,
-                             &evaluation::v_node2, &evaluation::dmap, &evaluation::dpowermap, &evaluation::dbranchmap})
+  for (const auto* column : {&formula::d0, &formula::i_node1, &formula::i_node2, &formula::v_node1,
+                             &formula::v_node2, &formula::dmap, &formula::dpowermap, &formula::dbranchmap})
     EXPECT_TRUE(all_zero(*column));
 
   EXPECT_EQ(trees::enum_state, 0);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/memory.h"
+#include "ground/console.h"
+#include "ground/memory.h"
 #include "support/run_capture.h"
 #include "unit/tree_test_support.h"
 

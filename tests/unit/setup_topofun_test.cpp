@@ -4,7 +4,7 @@
 // networks beyond the edge-list tables.
 #include <gtest/gtest.h>
 
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "unit/tree_test_support.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct listed_edge {
 };
 
 std::vector<listed_edge> edge_list(int count) {
-  using namespace evaluation;
+  using namespace formula;
   std::vector<listed_edge> list;
   for (int k = 1; k <= count; ++k)
     list.push_back({netlist::name_of(d0[k]), v_node1[k], v_node2[k], i_node1[k], i_node2[k], dmap[k], dpowermap[k]});
@@ -75,9 +75,9 @@ TEST_F(SetupTopofun, EdgeListOrderAndPortEdgesPerFormula) {
     EXPECT_EQ(netlist::name_count, 8);
     for (std::size_t p = 0; p < ports[topofun].size(); ++p) {
       const int slot = 9 + static_cast<int>(p);
-      EXPECT_EQ(evaluation::d0[2 + p], slot);
+      EXPECT_EQ(formula::d0[2 + p], slot);
       EXPECT_EQ(netlist::branchmap[slot], slot);
-      EXPECT_EQ(evaluation::dbranchmap[2 + p], slot);
+      EXPECT_EQ(formula::dbranchmap[2 + p], slot);
     }
     trees::free_term_store(trees::term_stores[topofun]);
   }
@@ -90,11 +90,11 @@ TEST_F(SetupTopofun, PortSlotsLeftByALongerNetlistAreOverwritten) {
   netlist::fmap[4] = 16;
   install_network(2, {{"r1", 1, 2}, {"r2", 2, 1}}, {}, {1, 2, 2, 1});
   netlist::powermap[4] = 1;  // classify_branches leaves slots above name_count alone
-  setup(evaluation::Wijij);
+  setup(catalogue::Wijij);
   EXPECT_STREQ(netlist::name_of(4), "f");
   EXPECT_EQ(netlist::powermap[4], 0);
   EXPECT_EQ(netlist::fmap[4], 2);
-  EXPECT_EQ(evaluation::dpowermap[2], 0);
+  EXPECT_EQ(formula::dpowermap[2], 0);
   EXPECT_EQ(netlist::name_count, 3);
 }
 
@@ -104,20 +104,20 @@ TEST_F(SetupTopofun, TraceLineNamesEveryFormulaAndItsTreeKind) {
                             "(Wklij, 2-trees)", "(Uijkl, 3-trees)", "(unconjugated Uijkl, 3-trees)",
                             "(unconjugated Wijkl, 2-trees)"};
   for (int topofun = 0; topofun < limits::topofun_count; ++topofun) {
-    app::trace_bitmap = 128;
+    ground::trace_bitmap = 128;
     const std::string out = captured([topofun] { setup(topofun); });
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string("Topological formula: ") + expected[topofun] + " \n");
     trees::free_term_store(trees::term_stores[topofun]);
   }
-  EXPECT_EQ(evaluation::formula_tag, 8);  // one step per set-up
+  EXPECT_EQ(ground::formula_tag, 8);  // one step per set-up
 }
 
 TEST_F(SetupTopofun, OpampCountLineAfterEverySuccessfulEnumeration) {
   install_network(3, {{"r1", 1, 2}, {"r2", 2, 3}}, {{"o1", 3, 1, 1, 2}}, {1, 2, 3, 1});
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   const std::string out = captured([] {
-    setup(evaluation::V);
-    setup(evaluation::Wklkl);
+    setup(catalogue::V);
+    setup(catalogue::Wklkl);
   });
   std::size_t lines = 0;
   for (std::size_t at = out.find("opampcnt= 1\n"); at != std::string::npos; at = out.find("opampcnt= 1\n", at + 1))
@@ -132,12 +132,12 @@ TEST_F(SetupTopofun, StoreThatCannotBeAllocatedSkipsTheFormula) {
   for (int failing = 1; failing <= 3; ++failing) {
     memory::reset_failures();
     memory::fail_from(failing);
-    app::trace_bitmap = 64;
-    const std::string out = captured([] { setup(evaluation::Wijij); });
+    ground::trace_bitmap = 64;
+    const std::string out = captured([] { setup(catalogue::Wijij); });
     EXPECT_EQ(out, std::string("Topological formula: (Wijij, 2-trees) \n") + messages[failing - 1]);
-    EXPECT_EQ(trees::topofun_evaluated[evaluation::Wijij], 0);
-    EXPECT_EQ(trees::term_stores[evaluation::Wijij].termlist, nullptr);
-    EXPECT_EQ(trees::term_stores[evaluation::Wijij].poly, nullptr);
+    EXPECT_EQ(trees::topofun_evaluated[catalogue::Wijij], 0);
+    EXPECT_EQ(trees::term_stores[catalogue::Wijij].termlist, nullptr);
+    EXPECT_EQ(trees::term_stores[catalogue::Wijij].poly, nullptr);
   }
 }
 
@@ -174,29 +174,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetupRefusal,
     ::testing::Values(
         // The U formulas need slots name_count + 1 and + 2; slot 103 is the last.
-        refusal_case{"no_room_for_f2", [] { netlist::name_count = 102; }, evaluation::Uijkl, too_large},
-        refusal_case{"no_room_for_f", [] { netlist::name_count = 103; }, evaluation::Wijij, too_large},
-        refusal_case{"too_many_nodes", [] { netlist::actual_nodes = 44; }, evaluation::V, too_large},
+        refusal_case{"no_room_for_f2", [] { netlist::name_count = 102; }, catalogue::Uijkl, too_large},
+        refusal_case{"no_room_for_f", [] { netlist::name_count = 103; }, catalogue::Wijij, too_large},
+        refusal_case{"too_many_nodes", [] { netlist::actual_nodes = 44; }, catalogue::V, too_large},
         refusal_case{"too_many_edges",
                      [] {
                        // 66 passive rows besides the anchor, 35 active, two port edges: 104 edges.
                        netlist::passive_count = limits::passive_rows;
                        netlist::active_edge_count = limits::active_rows;
                      },
-                     evaluation::unconjugated_Uijkl, too_large},
-        refusal_case{"node_above_the_extra_node", [] { netlist::passive_edges[2].node2 = 4; }, evaluation::V,
+                     catalogue::unconjugated_Uijkl, too_large},
+        refusal_case{"node_above_the_extra_node", [] { netlist::passive_edges[2].node2 = 4; }, catalogue::V,
                      out_of_range},
-        refusal_case{"port_node_outside", [] { netlist::port_nodes[3] = 0; }, evaluation::Uijkl, out_of_range}),
+        refusal_case{"port_node_outside", [] { netlist::port_nodes[3] = 0; }, catalogue::Uijkl, out_of_range}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupTopofun, LargestNamesAndEdgesStillFit) {
   // Slot 103 is the last name slot: a W formula with name_count 102 fits.
   install_network(2, {{"r1", 1, 2}}, {}, {1, 2, 1, 2});
   netlist::name_count = 102;
-  setup(evaluation::Wijij);
-  EXPECT_EQ(trees::topofun_evaluated[evaluation::Wijij], 1);
+  setup(catalogue::Wijij);
+  EXPECT_EQ(trees::topofun_evaluated[catalogue::Wijij], 1);
   EXPECT_STREQ(netlist::name_of(103), "f");
-  EXPECT_EQ(trees::term_stores[evaluation::Wijij].term_count, 1);
+  EXPECT_EQ(trees::term_stores[catalogue::Wijij].term_count, 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "netlist/circuit_tables.h"
 #include "sparam/embedding.h"
 #include "support/circuit_builder.h"
@@ -32,7 +32,7 @@ void two_resistors() {
 
 TEST_F(Embedding, WithoutNormalizingNetworksBuildsBothPortsAndDumpsThem) {
   two_resistors();
-  app::trace_bitmap = 1;
+  ground::trace_bitmap = 1;
   ASSERT_EQ(sparam::embed_denominators(), 0);
 
   // e1..e8 are the nodes 4..11 (the old extra node 4 is reused), the new
@@ -287,14 +287,14 @@ void touching_network() {
 
 TEST_F(Embedding, Bit1024ListsTheMarksAfterEachWalk) {
   touching_network();
-  app::trace_bitmap = 1024;
+  ground::trace_bitmap = 1024;
   ASSERT_EQ(sparam::embed_denominators(), 0);
   EXPECT_EQ(out, std::string(touching_listing) + touching_listing);
 }
 
 TEST_F(Embedding, WithoutBit1024TheMarksAreNotListed) {
   touching_network();
-  app::trace_bitmap = 0xffffffffu & ~(1u | 4u | 1024u);
+  ground::trace_bitmap = 0xffffffffu & ~(1u | 4u | 1024u);
   ASSERT_EQ(sparam::embed_denominators(), 0);
   EXPECT_EQ(out, "");
 }
@@ -308,7 +308,7 @@ TEST_F(Embedding, Bit4AnnouncesTheEmbeddingAndEachWalk) {
   n1(7, 8);
   n2(9, 10);
   end_netlist();
-  app::trace_bitmap = 4;
+  ground::trace_bitmap = 4;
   ASSERT_EQ(sparam::embed_denominators(), 0);
   EXPECT_EQ(out,
             "entered s-param\n"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "netlist/circuit_tables.h"
 #include "sparam/embedding.h"
 #include "support/circuit_builder.h"

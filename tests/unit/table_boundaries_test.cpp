@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
-#include "app/limits.h"
-#include "app/memory.h"
-#include "evaluation/catalogue.h"
+#include "ground/trace.h"
+#include "ground/limits.h"
+#include "ground/memory.h"
+#include "catalogue/catalogue.h"
 #include "evaluation/evaluate.h"
 #include "netlist/circuit_tables.h"
 #include "output_fixture.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-using evaluation::topofun_index;
+using catalogue::topofun_index;
 
 // Circuit tables written directly, as completion leaves them, for networks
 // the statement reader would never let through.
@@ -296,10 +297,10 @@ TEST(CorrectedPower, InTheLastColumnTheFunctionIsPrinted) {
 // cancelled term gets L1^-1 and the power -1.
 TEST_F(OutputTest, CancelledTermWithANegativeCorrectedPowerIsDropped) {
   name_symbols({"L1", "G1"});
-  add(evaluation::Wijkl, 0, {"L1", "L1"});
-  add(evaluation::Wijkl, 1, {"L1"});
-  add(evaluation::V, 1, {"G1"});
-  EXPECT_EQ(output::print_tree_buf(+1, evaluation::Wijkl, evaluation::V), 0);
+  add(catalogue::Wijkl, 0, {"L1", "L1"});
+  add(catalogue::Wijkl, 1, {"L1"});
+  add(catalogue::V, 1, {"G1"});
+  EXPECT_EQ(output::print_tree_buf(+1, catalogue::Wijkl, catalogue::V), 0);
   EXPECT_EQ(out,
             "\n Numerator:\n"
             "\n + s^0  (\n         1\n        )\n"

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "support/run_capture.h"
 #include "unit/tree_test_support.h"
 
@@ -77,7 +77,7 @@ TEST_F(TermStore, TermRowsDoubleWhenTheLastSpareRowIsWritten) {
   for (int i = 0; i < 4471; ++i) ASSERT_EQ(insert_numbered(store(), i, i % 43), 0);
   EXPECT_EQ(store().term_count, 4471);
   EXPECT_EQ(store().termlist_size, 4472);
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 4471 % 43), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing termlist and termvalue\n"
@@ -99,7 +99,7 @@ TEST_F(TermStore, TermRowsDoubleWhenTheLastSpareRowIsWritten) {
 TEST_F(TermStore, PolyDoublesWhenAColumnReaches103Entries) {
   for (int i = 0; i < 102; ++i) ASSERT_EQ(insert_numbered(store(), i, 7), 0);
   EXPECT_EQ(store().poly_size, 104);
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 102, 7), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing poly\n"
@@ -180,7 +180,7 @@ TEST_F(StoreFailure, PolyThatCannotGrowAbandonsTheFormula) {
   // the 103rd fills column 0 and poly must grow. The three allocations pass.
   install_network(5, complete_network(5), {}, {1, 2, 3, 4});
   memory::fail_from(4);
-  const std::string out = captured([] { setup(evaluation::V); });
+  const std::string out = captured([] { setup(catalogue::V); });
   EXPECT_EQ(out,
             "resize failed for insufficient memory\n"
             "insufficient memory for combining admittance terms\n"
@@ -188,10 +188,10 @@ TEST_F(StoreFailure, PolyThatCannotGrowAbandonsTheFormula) {
             "qualified common trees:      103\n"
             "insufficient memory to buffer common trees; remainder of function evaluation skipped\n");
   EXPECT_EQ(memory::requests(), 3 + 7);
-  EXPECT_EQ(trees::topofun_evaluated[evaluation::V], 0);
-  EXPECT_EQ(trees::term_stores[evaluation::V].termlist, nullptr);
-  EXPECT_EQ(trees::term_stores[evaluation::V].termvalue, nullptr);
-  EXPECT_EQ(trees::term_stores[evaluation::V].poly, nullptr);
+  EXPECT_EQ(trees::topofun_evaluated[catalogue::V], 0);
+  EXPECT_EQ(trees::term_stores[catalogue::V].termlist, nullptr);
+  EXPECT_EQ(trees::term_stores[catalogue::V].termvalue, nullptr);
+  EXPECT_EQ(trees::term_stores[catalogue::V].poly, nullptr);
 }
 
 TEST_F(StoreFailure, TermRowsThatCannotGrowAbandonTheFormula) {
@@ -201,8 +201,8 @@ TEST_F(StoreFailure, TermRowsThatCannotGrowAbandonTheFormula) {
   // after the three first blocks and the six poly growths fails.
   install_network(7, complete_network(7), {}, {1, 2, 3, 4});
   memory::fail_from(3 + 6 + 1);
-  app::trace_bitmap = 64;
-  const std::string v_out = test_support::mask_timing(captured([] { setup(evaluation::V); }));
+  ground::trace_bitmap = 64;
+  const std::string v_out = test_support::mask_timing(captured([] { setup(catalogue::V); }));
   std::string v_expected =
       "Topological formula: (V, 1-trees) \n"
       "product:: minty_nodes:8, edges:22, actual_nodes:7, form:0, topofun:0\n";
@@ -219,8 +219,8 @@ TEST_F(StoreFailure, TermRowsThatCannotGrowAbandonTheFormula) {
       "insufficient memory to buffer common trees; remainder of function evaluation skipped\n";
   EXPECT_EQ(v_out, v_expected);
   EXPECT_EQ(memory::requests(), 3 + 6 + 13);
-  EXPECT_EQ(trees::topofun_evaluated[evaluation::V], 0);
-  EXPECT_EQ(trees::term_stores[evaluation::V].termlist, nullptr);
+  EXPECT_EQ(trees::topofun_evaluated[catalogue::V], 0);
+  EXPECT_EQ(trees::term_stores[catalogue::V].termlist, nullptr);
 }
 
 }  // namespace

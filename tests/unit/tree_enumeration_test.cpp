@@ -4,8 +4,9 @@
 // the tables hold.
 #include <gtest/gtest.h>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
+#include "ground/trace.h"
 
 #include <set>
 
@@ -54,8 +55,8 @@ std::vector<graph_edge> with_front(std::vector<graph_edge> front, const std::vec
 }
 
 std::vector<count_case> count_cases() {
-  constexpr int port1 = evaluation::edge_class::port1, port2 = evaluation::edge_class::port2;
-  constexpr int opamp = evaluation::edge_class::opamp;
+  constexpr int port1 = formula::edge_class::port1, port2 = formula::edge_class::port2;
+  constexpr int opamp = formula::edge_class::opamp;
   return {
       {"tree", 5, {passive(1, 2), passive(2, 3), passive(3, 4), passive(2, 5)}},
       {"parallel_pair", 2, {passive(1, 2), passive(2, 1)}},
@@ -97,17 +98,17 @@ TEST_P(RawTreeCount, EqualsMatrixTreeCountWithForcedEdgesContracted) {
   const int edges = load(c.nodes, c.edges);
   int form = 0;
   for (const graph_edge& g : c.edges) {
-    if (g.cls & evaluation::edge_class::opamp) ++netlist::opampcnt;
-    form |= g.cls & (evaluation::edge_class::port1 | evaluation::edge_class::port2);
+    if (g.cls & formula::edge_class::opamp) ++netlist::opampcnt;
+    form |= g.cls & (formula::edge_class::port1 | formula::edge_class::port2);
   }
   // The raw-tree count is a figure of the bit-64 report; the search keeps it
   // only when that report is asked for.
-  app::trace_bitmap = app::trace_bit::resources;
+  ground::trace_bitmap = ground::trace_bit::resources;
   std::string report;
   console::capture_output(&report);
   const int result = run_product(c.nodes, edges, form);
   console::capture_output(nullptr);
-  app::trace_bitmap = 0;
+  ground::trace_bitmap = 0;
   ASSERT_EQ(result, 0);
   const long long expected = matrix_tree_count(c.nodes, c.edges);
   EXPECT_EQ(trees::raw_tree_count, expected);
@@ -211,7 +212,7 @@ TEST(TreeSearch, ArgumentsBeyondTheTablesAreRefused) {
   EXPECT_EQ(trees::term_stores[0].termlist, nullptr);
 
   ASSERT_EQ(trees::alloc_term_store(trees::term_stores[0]), 0);
-  evaluation::i_node2[3] = 7;  // a node above minty_nodes
+  formula::i_node2[3] = 7;  // a node above minty_nodes
   EXPECT_EQ(trees::product(4, count, 3, 0, count, 0), 1);
   EXPECT_EQ(trees::term_stores[0].termlist, nullptr);
   reset_state();

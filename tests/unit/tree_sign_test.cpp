@@ -12,7 +12,7 @@
 namespace {
 
 using namespace tree_test;
-namespace cls = evaluation::edge_class;
+namespace cls = formula::edge_class;
 
 struct two_graph {
   int nodes = 0;
@@ -131,7 +131,7 @@ TEST(TreeSign, PermutationsFollowTheWalkFromNodeOne) {
   load(4, {passive(1, 2), passive(3, 2), passive(3, 4)});
   const int edges[] = {0, 2, 3, 4};
   int permutation[limits::node_slots];
-  trees::tree_permutation(3, evaluation::i_node1.data(), evaluation::i_node2.data(), edges, permutation);
+  trees::tree_permutation(3, formula::i_node1.data(), formula::i_node2.data(), edges, permutation);
   EXPECT_EQ(permutation[0], 0);
   EXPECT_EQ(permutation[1], 0);
   EXPECT_EQ(permutation[2], 2);

@@ -15,10 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
-#include "app/memory.h"
-#include "evaluation/edge_list.h"
+#include "ground/trace.h"
+#include "ground/memory.h"
+#include "formula/edge_list.h"
 #include "evaluation/evaluate.h"
 #include "netlist/circuit_tables.h"
 #include "trees/enumeration.h"
@@ -51,9 +52,9 @@ inline std::vector<graph_edge> two_bundles(int k) {
 
 // Puts every piece of state these tests touch back to the start.
 inline void reset_state() {
-  app::trace_bitmap = 0;
-  app::netlist_number = 1;
-  evaluation::formula_tag = 0;
+  ground::trace_bitmap = 0;
+  ground::netlist_number = 1;
+  ground::formula_tag = 0;
   memory::reset_failures();
   trees::reset_term_stores();
   netlist::opampcnt = 0;
@@ -65,7 +66,7 @@ inline void reset_state() {
 // names are given.
 inline int load(int network_nodes, const std::vector<graph_edge>& edges,
                 const std::vector<std::string>& names = {}) {
-  using namespace evaluation;
+  using namespace formula;
   const int extra = network_nodes + 1;
   std::vector<graph_edge> all;
   all.push_back({extra, 1, extra, 1, 0, 0, 0});
@@ -355,7 +356,7 @@ inline ::testing::AssertionResult store_invariants_hold(const trees::term_store&
 // Edge e of the edge list carries symbol e, so a list of edge numbers is a
 // list of symbols.
 inline void symbols_are_edge_numbers() {
-  for (int e = 1; e <= limits::max_edges; ++e) evaluation::dbranchmap[e] = e;
+  for (int e = 1; e <= limits::max_edges; ++e) formula::dbranchmap[e] = e;
 }
 
 // Inserts term number i: its symbols are the set bits of i + 1 (symbol

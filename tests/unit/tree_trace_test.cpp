@@ -4,7 +4,7 @@
 // qualification and the sign rule, not taken from a run.
 #include <gtest/gtest.h>
 
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "unit/tree_test_support.h"
 
 namespace {
@@ -35,8 +35,8 @@ void install_gm_stage() {
 
 TEST_F(TreeTrace, ParallelPairUnderBits2And8And256) {
   install_parallel_pair();
-  app::trace_bitmap = 2 | 8 | 256;
-  const std::string out = captured([] { setup(evaluation::V); });
+  ground::trace_bitmap = 2 | 8 | 256;
+  const std::string out = captured([] { setup(catalogue::V); });
   // Anchor first (both ends unlabelled: group 1), then r1 joins node 2 and
   // completes the tree; backtracking restores "r1 deleted" and r2 completes
   // the second. The bottom entry (anchor deleted) is never resumed.
@@ -85,10 +85,10 @@ TEST_F(TreeTrace, ParallelPairUnderBits2And8And256) {
 
 TEST_F(TreeTrace, GmStageVAndWijklUnderBits2And8And64And256) {
   install_gm_stage();
-  app::trace_bitmap = 2 | 8 | 64 | 256;
+  ground::trace_bitmap = 2 | 8 | 64 | 256;
   const std::string out = captured([] {
-    setup(evaluation::V);
-    setup(evaluation::Wijkl);
+    setup(catalogue::V);
+    setup(catalogue::Wijkl);
   });
   const std::string v_part =
       "Topological formula: (V, 1-trees) \n"
@@ -179,10 +179,10 @@ TEST_F(TreeTrace, VerdictsOfTheOpampAndFormTests) {
   // Forced edges placed after an ordinary one (the formula set-up never does
   // this) let the generator deliver trees that lack them.
   netlist::opampcnt = 1;
-  const int edges = load(2, {passive(1, 2), passive(1, 2, evaluation::edge_class::opamp),
-                             passive(1, 2, evaluation::edge_class::port1)},
+  const int edges = load(2, {passive(1, 2), passive(1, 2, formula::edge_class::opamp),
+                             passive(1, 2, formula::edge_class::port1)},
                          {"r", "o", "f"});
-  app::trace_bitmap = 2 | 64;
+  ground::trace_bitmap = 2 | 64;
   std::string out = captured([edges] { EXPECT_EQ(run_product(2, edges, 2), 0); });
   const std::size_t cut = out.find(blanks_line);
   ASSERT_NE(cut, std::string::npos);
@@ -199,8 +199,8 @@ TEST_F(TreeTrace, VerdictsOfTheOpampAndFormTests) {
 
 TEST_F(TreeTrace, Bit64AloneGivesHeaderAndCountsOnly) {
   install_parallel_pair();
-  app::trace_bitmap = 64;
-  EXPECT_EQ(captured([] { setup(evaluation::V); }),
+  ground::trace_bitmap = 64;
+  EXPECT_EQ(captured([] { setup(catalogue::V); }),
             "Topological formula: (V, 1-trees) \n"
             "product:: minty_nodes:3, edges:3, actual_nodes:2, form:0, topofun:0\n"
             "raw i-trees  evaluated:        2\n"
@@ -210,8 +210,8 @@ TEST_F(TreeTrace, Bit64AloneGivesHeaderAndCountsOnly) {
 
 TEST_F(TreeTrace, DisconnectedNetworkCountsNothing) {
   install_network(3, {{"r1", 1, 2}}, {}, {1, 2, 3, 2});
-  app::trace_bitmap = 64;
-  EXPECT_EQ(captured([] { setup(evaluation::V); }),
+  ground::trace_bitmap = 64;
+  EXPECT_EQ(captured([] { setup(catalogue::V); }),
             "Topological formula: (V, 1-trees) \n"
             "product:: minty_nodes:4, edges:2, actual_nodes:3, form:0, topofun:0\n"
             "raw i-trees  evaluated:        0\n"
@@ -223,8 +223,8 @@ TEST_F(TreeTrace, DisconnectedNetworkCountsNothing) {
 
 TEST_F(TreeTrace, Bit512StoresNothingButStillPrintsTermLines) {
   install_parallel_pair();
-  app::trace_bitmap = 256 | 512;
-  EXPECT_EQ(captured([] { setup(evaluation::V); }), " 1, 1, 0, 0, 0, 1:,  2\n 1, 1, 0, 0, 0, 1:,  3\n");
+  ground::trace_bitmap = 256 | 512;
+  EXPECT_EQ(captured([] { setup(catalogue::V); }), " 1, 1, 0, 0, 0, 1:,  2\n 1, 1, 0, 0, 0, 1:,  3\n");
   const trees::term_store& store = trees::term_stores[0];
   EXPECT_EQ(store.term_count, 0);
   for (int p = 0; p < limits::powers; ++p) EXPECT_EQ(store.power_count[p], 0);

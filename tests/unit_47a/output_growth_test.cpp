@@ -19,7 +19,7 @@ TEST_F(CrowdedColumn, CorrectionGrowsPolyWithTheOlderMessages) {
   ASSERT_EQ(output::copy_term_store(+1, trees::numerator_slot, Wijkl), 0);
   ASSERT_EQ(output::copy_term_store(+1, trees::denominator_slot, V), 0);
   output::combineinit();
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   EXPECT_EQ(output::fixup(), 0);
   EXPECT_EQ(trees::numerator_store().poly_size, 208);
   EXPECT_EQ(trees::numerator_store().power_count[1], 104);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "sparam/embedding.h"
 #include "support/circuit_builder.h"
 

@@ -3,7 +3,7 @@
 // block beside a granted value block, and the failure path of a formula.
 #include <gtest/gtest.h>
 
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "support/run_capture.h"
 #include "unit/tree_test_support.h"
 
@@ -27,7 +27,7 @@ class SplitGrowth : public ::testing::Test {
 
 TEST_F(SplitGrowth, TermRowsGrowInTwoCallsWithTheirOwnMessages) {
   fill_to_last_spare_row();
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 0), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing termlist orig size =4472, orig ptr =0x########\n"
@@ -45,7 +45,7 @@ TEST_F(SplitGrowth, TermRowsGrowInTwoCallsWithTheirOwnMessages) {
 
 TEST_F(SplitGrowth, PolyGrowthMessages) {
   for (int i = 0; i < 102; ++i) ASSERT_EQ(insert_numbered(store(), i, 9), 0);
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 102, 9), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing poly orig size =104, orig ptr =0x########\n"
@@ -70,7 +70,7 @@ TEST_F(SplitGrowth, RefusedTermRowsBesideGrantedValues) {
   fill_to_last_spare_row();
   memory::reset_failures();
   memory::fail_above(trees::row_bytes_for(limits::symbols) * 4472);
-  app::trace_bitmap = 64;
+  ground::trace_bitmap = 64;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 0), 1); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing termlist orig size =4472, orig ptr =0x########\n"
@@ -90,13 +90,13 @@ TEST(SplitGrowthFormula, PolyThatCannotGrowAbandonsTheFormulaQuietly) {
     for (int b = a + 1; b <= 5; ++b) elements.push_back({"r" + std::to_string(elements.size() + 1), a, b});
   install_network(5, elements, {}, {1, 2, 3, 4});
   memory::fail_from(4);
-  EXPECT_EQ(captured([] { setup(evaluation::V); }),
+  EXPECT_EQ(captured([] { setup(catalogue::V); }),
             "insufficient memory for combining admittance terms\n"
             "raw i-trees  evaluated:      103\n"
             "qualified common trees:      103\n"
             "insufficient memory to buffer common trees; remainder of function evaluation skipped\n");
-  EXPECT_EQ(trees::topofun_evaluated[evaluation::V], 0);
-  EXPECT_EQ(trees::term_stores[evaluation::V].termlist, nullptr);
+  EXPECT_EQ(trees::topofun_evaluated[catalogue::V], 0);
+  EXPECT_EQ(trees::term_stores[catalogue::V].termlist, nullptr);
   reset_state();
 }
 

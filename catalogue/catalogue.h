@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
-namespace evaluation {
+namespace catalogue {
 
 // ORDER TOPOFUN: the indices of the eight topological functions.
 enum topofun_index : int {
@@ -73,4 +73,4 @@ int find_parameter(const char* name);
 // Port number (1 or 2) of a terminal index.
 constexpr int port_of(int terminal) { return terminal < 2 ? 1 : 2; }
 
-}  // namespace evaluation
+}  // namespace catalogue

@@ -3,7 +3,7 @@
 // every other file asks these fields and never a version name.
 #pragma once
 
-namespace app {
+namespace ground {
 
 struct version_settings {
   const char* program_name;       // "brantel47b", printed in the program line and the help
@@ -16,4 +16,4 @@ struct version_settings {
 
 extern const version_settings settings;
 
-}  // namespace app
+}  // namespace ground

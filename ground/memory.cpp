@@ -1,4 +1,4 @@
-#include "app/memory.h"
+#include "ground/memory.h"
 
 #include <cstdlib>
 

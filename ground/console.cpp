@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "ground/console.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/workers.h"
+#include "ground/workers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
 namespace workers {
 

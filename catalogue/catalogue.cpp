@@ -1,8 +1,8 @@
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <cstring>
 
-namespace evaluation {
+namespace catalogue {
 
 namespace {
 constexpr int I = 0, J = 1, K = 2, L = 3;
@@ -52,4 +52,4 @@ int find_parameter(const char* name) {
   return -1;
 }
 
-}  // namespace evaluation
+}  // namespace catalogue

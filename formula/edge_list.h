@@ -1,14 +1,15 @@
 // The edge list: the graph one topological function is evaluated on. Every
 // edge exists in the current graph (i-graph) and the voltage graph (v-graph).
-// Filled by setup_topofun, read by the tree enumeration and term insertion.
-// Columns are indexed by edge number 1..E; index 0 is unused.
+// Built here from the circuit tables, read by the tree enumeration and the
+// term insertion above. Columns are indexed by edge number 1..E; index 0 is
+// unused.
 #pragma once
 
 #include <array>
 
-#include "app/limits.h"
+#include "ground/limits.h"
 
-namespace evaluation {
+namespace formula {
 
 // Element classes (dmap values).
 namespace edge_class {
@@ -30,8 +31,20 @@ extern edge_column v_node2;
 extern edge_column dmap;        // element class (fmap of the name)
 extern edge_column dpowermap;   // 1 if the element brings one power of s
 extern edge_column dbranchmap;  // symbol index (branchmap of the name)
+extern int edge_total;          // edges in the list, E
+
+// The set-up of one topological function, in two steps around obtaining its
+// term store. begin_edge_list counts the formula tag, prints the formula
+// line under the trace, checks that the tables fit the edge list and writes
+// the anchor edge; it returns the highest symbol index the store's rows must
+// count, or -1 when the function cannot be set up (the reason is printed;
+// nothing is printed for a topofun out of range). finish_edge_list adds the
+// port edges, op-amps, passive and other active edges and fills dmap,
+// dpowermap and dbranchmap.
+int begin_edge_list(int passive_count, int active_count, int actual_nodes, int topofun);
+void finish_edge_list(int passive_count, int active_count, int topofun);
 
 // Every column back to 0, as the program starts.
 void clear_edge_list();
 
-}  // namespace evaluation
+}  // namespace formula

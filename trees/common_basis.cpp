@@ -78,7 +78,7 @@ void view_forest(int node_count, const std::array<int, max_elements>& a, const s
   for (int k = 0; k < elements; ++k) {
     if (chosen[k]) continue;
     view.joins[k] = component[a[k]] != component[b[k]];
-    if (!view.joins[k]) view.circuit[k] = {path[a[k]][0] ^ path[b[k]][0], path[a[k]][1] ^ path[b[k]][1]};
+    if (!view.joins[k]) view.circuit[k] = edge_xor(path[a[k]], path[b[k]]);
   }
 }
 
@@ -87,7 +87,7 @@ void view_forest(int node_count, const std::array<int, max_elements>& a, const s
 bool find_common_tree(const two_graphs& graphs, const edge_set& contracted, const edge_set& allowed,
                       const edge_set& preferred, edge_set& tree) {
   int edges = 0;
-  for (int w = 1; w >= 0; --w)
+  for (int w = limits::edge_words - 1; w >= 0; --w)
     if (const std::uint64_t bits = contracted[w] | allowed[w]) {
       edges = 64 * w + 63 - std::countl_zero(bits);
       break;
@@ -193,7 +193,7 @@ struct tree_adjacency {
   std::array<int, limits::node_slots> degree{};
   std::array<std::array<int, limits::node_slots>, limits::node_slots> edge;  // rows filled up to degree
   tree_adjacency(const edge_set& tree, const int* n1, const int* n2, int skip) {
-    for (int w = 0; w < 2; ++w)
+    for (int w = 0; w < limits::edge_words; ++w)
       for (std::uint64_t bits = tree[w]; bits != 0; bits &= bits - 1) {
         const int e = 64 * w + std::countr_zero(bits);
         if (e == skip) continue;
@@ -262,11 +262,11 @@ bool exchange_in(const two_graphs& graphs, const edge_set& tree, const edge_set&
                  edge_set& result) {
   const tree_adjacency in_i(tree, graphs.i1, graphs.i2, 0);
   const edge_set cycle_i = tree_path(in_i, graphs.i1, graphs.i2, graphs.nodes, graphs.i1[add], graphs.i2[add]);
-  const edge_set cycle_v_start{cycle_i[0] & removable[0], cycle_i[1] & removable[1]};
-  if ((cycle_v_start[0] | cycle_v_start[1]) == 0) return false;
+  const edge_set cycle_v_start = edge_and(cycle_i, removable);
+  if (edge_none(cycle_v_start)) return false;
   const tree_adjacency in_v(tree, graphs.v1, graphs.v2, 0);
   const edge_set cycle_v = tree_path(in_v, graphs.v1, graphs.v2, graphs.nodes, graphs.v1[add], graphs.v2[add]);
-  for (int w = 0; w < 2; ++w)
+  for (int w = 0; w < limits::edge_words; ++w)
     if (const std::uint64_t bits = cycle_v_start[w] & cycle_v[w]) {
       result = tree;
       edge_remove(result, 64 * w + std::countr_zero(bits));
@@ -282,7 +282,7 @@ bool exchange_out(const two_graphs& graphs, const edge_set& tree, const edge_set
   const tree_adjacency in_v(tree, graphs.v1, graphs.v2, drop);
   const auto side_i = tree_side(in_i, graphs.i1, graphs.i2, graphs.nodes, graphs.i1[drop]);
   const auto side_v = tree_side(in_v, graphs.v1, graphs.v2, graphs.nodes, graphs.v1[drop]);
-  for (int w = 0; w < 2; ++w)
+  for (int w = 0; w < limits::edge_words; ++w)
     for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
       const int f = 64 * w + std::countr_zero(bits);
       if (side_i[graphs.i1[f]] != side_i[graphs.i2[f]] && side_v[graphs.v1[f]] != side_v[graphs.v2[f]]) {

@@ -14,12 +14,31 @@
 namespace trees {
 
 // A set of edge numbers 1..limits::max_edges: bit e % 64 of word e / 64.
-using edge_set = std::array<std::uint64_t, 2>;
-static_assert(limits::max_edges < 128);
+using edge_set = std::array<std::uint64_t, limits::edge_words>;
 
 inline bool edge_in(const edge_set& set, int e) { return ((set[e >> 6] >> (e & 63)) & 1) != 0; }
 inline void edge_add(edge_set& set, int e) { set[e >> 6] |= std::uint64_t{1} << (e & 63); }
 inline void edge_remove(edge_set& set, int e) { set[e >> 6] &= ~(std::uint64_t{1} << (e & 63)); }
+inline edge_set edge_and(const edge_set& a, const edge_set& b) {
+  edge_set r{};
+  for (int w = 0; w < limits::edge_words; ++w) r[w] = a[w] & b[w];
+  return r;
+}
+inline edge_set edge_and_not(const edge_set& a, const edge_set& b) {
+  edge_set r{};
+  for (int w = 0; w < limits::edge_words; ++w) r[w] = a[w] & ~b[w];
+  return r;
+}
+inline edge_set edge_xor(const edge_set& a, const edge_set& b) {
+  edge_set r{};
+  for (int w = 0; w < limits::edge_words; ++w) r[w] = a[w] ^ b[w];
+  return r;
+}
+inline bool edge_none(const edge_set& a) {
+  std::uint64_t any = 0;
+  for (int w = 0; w < limits::edge_words; ++w) any |= a[w];
+  return any == 0;
+}
 
 // Union-find over the nodes 0..nodes of one graph, small enough for the
 // stack; `joined` counts the joins that merged two sets.

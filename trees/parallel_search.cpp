@@ -32,7 +32,6 @@ long split_after = limits::split_after_states;
 // symbol edges are a set of edge numbers: the tree's edges, and so its
 // symbol edges, always come in increasing order.
 using tree_record = edge_term;
-static_assert(limits::max_edges < 128 && limits::max_nodes < 128);
 
 constexpr std::uint32_t buffer_records = limits::worker_buffer_records;
 static_assert((buffer_records & (buffer_records - 1)) == 0, "indices wrap at 2^32");
@@ -109,8 +108,8 @@ void make_record(tree_record& record) {
   int power = 0;
   const int count = term_of_tree(edges.data(), power);
   record.sign = static_cast<std::int8_t>(tree_sign_by_cycles());
-  record.power = static_cast<std::int8_t>(power);
-  record.symbol_edges = {0, 0};
+  record.power = static_cast<limits::small_number>(power);
+  record.symbol_edges = {};
   for (int k = 0; k < count; ++k) record.symbol_edges[edges[k] / 64] |= std::uint64_t{1} << (edges[k] % 64);
   record.hash = fold_hash(term_hash(count, edges.data()));
 }
@@ -153,7 +152,7 @@ void work(int worker) {
 // The symbol edges of a record, in increasing order; their count.
 int record_edges(const tree_record& record, std::array<int, limits::node_slots>& edges) {
   int count = 0;
-  for (int word = 0; word < 2; ++word)
+  for (int word = 0; word < limits::edge_words; ++word)
     for (std::uint64_t bits = record.symbol_edges[word]; bits != 0 && count < limits::node_slots; bits &= bits - 1)
       edges[count++] = 64 * word + std::countr_zero(bits);
   return count;

@@ -113,11 +113,10 @@ struct subproblem {
   bool witness_known;
   bool new_state;  // reached by a branch, not by a forced choice
   edge_set witness;
-  std::array<std::int8_t, limits::edge_slots> edge_status;  // edges below cursor
-  std::array<std::int8_t, limits::node_slots> node_label;
-  std::array<std::int8_t, limits::node_slots> v_label;
+  std::array<limits::small_number, limits::edge_slots> edge_status;  // edges below cursor
+  std::array<limits::small_number, limits::node_slots> node_label;
+  std::array<limits::small_number, limits::node_slots> v_label;
 };
-static_assert(limits::node_slots <= 127);
 // The subproblems of the last split, and the table a split fills while it
 // cuts them one edge deeper.
 std::array<std::array<subproblem, limits::subproblem_slots>, 2> subproblem_tables;
@@ -331,7 +330,7 @@ void state_sets(edge_set& contracted, edge_set& free_edges) {
   }
 }
 
-edge_set both(const edge_set& a, const edge_set& b) { return {a[0] & b[0], a[1] & b[1]}; }
+edge_set both(const edge_set& a, const edge_set& b) { return edge_and(a, b); }
 
 // A common tree of the current state with edge e contracted too (when
 // `with_e`) or as it stands, starting from the witness; false when none.
@@ -351,7 +350,7 @@ bool find_tree_of_state(int e, bool with_e, edge_set& tree) {
     if (with_e) {
       if (exchange_in(graphs, witness, both(witness, free_edges), e, tree)) return true;
     } else {
-      const edge_set outside{free_edges[0] & ~witness[0], free_edges[1] & ~witness[1]};
+      const edge_set outside = edge_and_not(free_edges, witness);
       if (exchange_out(graphs, witness, outside, e, tree)) return true;
       // Mostly an edge no single exchange replaces is a bridge of a graph.
       if (spans_without(e) != spanning::both) return false;
@@ -385,10 +384,10 @@ bool put_aside() {
   entry.witness_known = witness_known;
   entry.new_state = new_state;
   entry.witness = witness;
-  for (int e = 1; e < cursor; ++e) entry.edge_status[e] = static_cast<std::int8_t>(edge_status[e]);
+  for (int e = 1; e < cursor; ++e) entry.edge_status[e] = static_cast<limits::small_number>(edge_status[e]);
   for (int n = 1; n <= search_minty_nodes; ++n) {
-    entry.node_label[n] = static_cast<std::int8_t>(node_label[n]);
-    entry.v_label[n] = static_cast<std::int8_t>(v_label[n]);
+    entry.node_label[n] = static_cast<limits::small_number>(node_label[n]);
+    entry.v_label[n] = static_cast<limits::small_number>(v_label[n]);
   }
   return true;
 }

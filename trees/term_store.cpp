@@ -561,10 +561,10 @@ struct collection_slot {
   std::int32_t entry;  // entry number + 1; 0 = empty
 };
 struct collection_entry {
-  std::array<std::uint64_t, 2> symbol_edges;  // of a new term
+  std::array<std::uint64_t, limits::edge_words> symbol_edges;  // of a new term
   std::int32_t row;          // the store's row, or -1 for a new term
   std::int32_t coefficient;  // a new term's coefficient, or what the row's gains
-  std::int8_t power;
+  limits::small_number power;
 };
 struct shard {
   collection_slot* slots = nullptr;
@@ -604,10 +604,10 @@ int shard_of(std::uint32_t hash, int shards) {
 
 // The exponents of a set of symbol edges, as insert_term counts them, in
 // `counters` counters; their span.
-int exponents_of(const std::array<std::uint64_t, 2>& edges, exponent_value* exponents, int counters) {
+int exponents_of(const std::array<std::uint64_t, limits::edge_words>& edges, exponent_value* exponents, int counters) {
   std::fill(exponents, exponents + counters, exponent_value{0});
   int span = 1;
-  for (int word = 0; word < 2; ++word)
+  for (int word = 0; word < limits::edge_words; ++word)
     for (std::uint64_t bits = edges[static_cast<std::size_t>(word)]; bits != 0; bits &= bits - 1) {
       const int edge = 64 * word + std::countr_zero(bits);
       if (edge >= limits::edge_slots) continue;

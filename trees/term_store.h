@@ -187,10 +187,10 @@ void prefetch_chain(const term_store& store, std::uint64_t hash);
 // the term_hash of those edges folded to 32 bits (fold_hash), the sign and
 // the power of s.
 struct edge_term {
-  std::array<std::uint64_t, 2> symbol_edges;
+  std::array<std::uint64_t, limits::edge_words> symbol_edges;
   std::uint32_t hash;
   std::int8_t sign;
-  std::int8_t power;
+  limits::small_number power;
 };
 inline std::uint32_t fold_hash(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
 // Starts the collection on a collecting store; false (nothing changed) when

@@ -18,8 +18,12 @@ constexpr int built_limit = BRANTEL_WORKER_LIMIT;
 constexpr int built_limit = 0;
 #endif
 
-int thread_limit = built_limit;
-std::atomic<long> elsewhere{0};
+// What the pool is told and what it counts, for every thread to read.
+struct pool_figures {
+  int thread_limit = built_limit;     // threads to use, 0 = the machine's
+  std::atomic<long> elsewhere{0};     // parts run on a thread other than their caller's
+};
+pool_figures figures;
 
 // A piece of work: a team runs task(m) once on its m-th thread; otherwise
 // every thread takes parts from `next` until none is left. `running`
@@ -54,20 +58,24 @@ pool& the_pool() {
   return *threads;
 }
 
-// True on a thread while it runs a part: work it hands out itself runs on
-// it, so that parts within parts never wait for threads.
-thread_local bool in_part = false;
+// What a thread is doing. in_part is true while it runs a part: work it
+// hands out itself runs on it, so that parts within parts never wait for
+// threads.
+struct thread_role {
+  bool in_part = false;
+};
+thread_local thread_role this_thread;
 
 void take_parts(job& j, bool counted) {
   for (int i = j.next.fetch_add(1); i < j.parts; i = j.next.fetch_add(1)) {
     (*j.task)(i);
-    if (counted) elsewhere.fetch_add(1, std::memory_order_relaxed);
+    if (counted) figures.elsewhere.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
 void serve(pool& p, int index) {
   const auto i = static_cast<std::size_t>(index);
-  in_part = true;
+  this_thread.in_part = true;
   for (unsigned seen = 0;; ++seen) {
     p.go[i].wait(seen);
     job* j;
@@ -79,7 +87,7 @@ void serve(pool& p, int index) {
     }
     if (j->team) {
       (*j->task)(m);
-      elsewhere.fetch_add(1, std::memory_order_relaxed);
+      figures.elsewhere.fetch_add(1, std::memory_order_relaxed);
     } else {
       take_parts(*j, true);
     }
@@ -131,29 +139,29 @@ void wait_for(job& j) {
 }  // namespace
 
 int count() {
-  int threads = thread_limit;
+  int threads = figures.thread_limit;
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(threads, 1, limits::max_workers);
 }
 
-void set_limit(int threads) { thread_limit = threads > 0 ? threads : built_limit; }
+void set_limit(int threads) { figures.thread_limit = threads > 0 ? threads : built_limit; }
 
 void run_parts(int parts, const std::function<void(int)>& task) {
-  const int helpers = in_part ? 0 : std::min(count(), parts) - 1;
+  const int helpers = this_thread.in_part ? 0 : std::min(count(), parts) - 1;
   job j;
   j.task = &task;
   j.parts = parts;
   const int had = helpers > 0 ? give(the_pool(), j, helpers) : 0;
-  const bool was_in_part = in_part;
-  in_part = true;
+  const bool was_in_part = this_thread.in_part;
+  this_thread.in_part = true;
   take_parts(j, false);
-  in_part = was_in_part;
+  this_thread.in_part = was_in_part;
   if (had > 0) wait_for(j);
 }
 
 int start_team(int members, const std::function<void(int)>& task) {
   pool& p = the_pool();
-  if (in_part || p.team_running || members <= 0) return 0;
+  if (this_thread.in_part || p.team_running || members <= 0) return 0;
   p.team_task = task;
   p.team.task = &p.team_task;
   p.team.team = true;
@@ -171,6 +179,6 @@ void join_team() {
   p.team_task = nullptr;
 }
 
-long parts_run_elsewhere() { return elsewhere.load(); }
+long parts_run_elsewhere() { return figures.elsewhere.load(); }
 
 }  // namespace workers

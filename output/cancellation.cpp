@@ -223,7 +223,12 @@ struct column_cancellation {
   bool positive;
   std::int64_t gcd;
 };
-std::array<column_cancellation, limits::powers> column_cancellations;
+// The scratch of makecancellationlist: one entry per column, written on the
+// column's thread and joined on the main thread.
+struct cancellation_scratch {
+  std::array<column_cancellation, limits::powers> columns;
+};
+cancellation_scratch scratch;
 
 // The gcd step of the list: g joined to the gcd so far (0 = none yet).
 std::int64_t gcd_step(std::int64_t common, std::int64_t g) { return (common == 0 || common == g) ? g : std::gcd(common, g); }
@@ -240,7 +245,7 @@ void makecancellationlist(term_store& store) {
   const int span = store.symbol_span;
   trees::for_each_column(store, [&store, &counted, span](int p) {
     if (!counted[static_cast<std::size_t>(p)]) return;
-    column_cancellation& part = column_cancellations[static_cast<std::size_t>(p)];
+    column_cancellation& part = scratch.columns[static_cast<std::size_t>(p)];
     part.positive = false;
     part.gcd = 0;
     std::fill_n(part.least.begin(), span, INT32_MAX);
@@ -257,7 +262,7 @@ void makecancellationlist(term_store& store) {
   bool any_term = false;
   for (int p = 0; p < limits::powers; ++p) {
     if (!counted[static_cast<std::size_t>(p)]) continue;
-    const column_cancellation& part = column_cancellations[static_cast<std::size_t>(p)];
+    const column_cancellation& part = scratch.columns[static_cast<std::size_t>(p)];
     any_term = true;
     for (int l = 0; l < span; ++l)
       if (part.least[static_cast<std::size_t>(l)] < cancel_exponents[l]) cancel_exponents[l] = part.least[static_cast<std::size_t>(l)];

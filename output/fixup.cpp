@@ -405,7 +405,10 @@ void merge_within_columns(term_store& store) {
 // Per column, the largest exponent of each ohm-unit symbol among the
 // column's nonzero terms. The columns are scanned on their own threads; the
 // largest of all is the same in any order.
-std::array<std::array<int, limits::symbols>, limits::powers> column_unit_maxima;
+struct unit_scan_scratch {
+  std::array<std::array<int, limits::symbols>, limits::powers> column_maxima;
+};
+unit_scan_scratch unit_scan;
 
 // Entry u of the unit list as a symbol of the store's rows, or -1.
 int unit_symbol(const term_store& store, int u) {
@@ -419,7 +422,7 @@ void eval_branchtag(term_store& store) {
   if (traced(bit::no_terms)) return;
   const int units = std::min(netlist::ohm_unit_count, limits::name_slots);
   trees::for_each_column(store, [&store, units](int p) {
-    std::array<int, limits::symbols>& most = column_unit_maxima[static_cast<std::size_t>(p)];
+    std::array<int, limits::symbols>& most = unit_scan.column_maxima[static_cast<std::size_t>(p)];
     for (int u = 0; u < units; ++u)
       if (const int x = unit_symbol(store, u); x >= 0) most[static_cast<std::size_t>(x)] = INT32_MIN;
     for (int k = 0; k < store.power_count[p]; ++k) {
@@ -432,7 +435,7 @@ void eval_branchtag(term_store& store) {
   });
   for (int p = 0; p < limits::powers; ++p) {
     if (store.power_count[p] <= 0) continue;
-    const std::array<int, limits::symbols>& most = column_unit_maxima[static_cast<std::size_t>(p)];
+    const std::array<int, limits::symbols>& most = unit_scan.column_maxima[static_cast<std::size_t>(p)];
     for (int u = 0; u < units; ++u)
       if (const int x = unit_symbol(store, u); x >= 0 && most[static_cast<std::size_t>(x)] > netlist::ohm_unit_factors[x])
         netlist::ohm_unit_factors[x] = most[static_cast<std::size_t>(x)];

@@ -1,5 +1,7 @@
 #include "ground/console.h"
 
+#include "ground/settings.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ std::size_t memory_pos = 0;          // next byte to deliver
 bool from_memory = false;            // read_byte takes bytes from memory_input
 std::string* output_sink = nullptr;  // captured output, or null for stdout
 bool output_at_line_start = true;    // the last byte printed was a line end (or none yet)
+std::string* warning_sink = nullptr; // captured warnings, or null for stderr
 
 long monotonic_milliseconds() {
   timespec ts{};
@@ -145,6 +148,46 @@ void write(const char* text) { output(text, std::strlen(text)); }
 void write(const char* text, std::size_t length) { output(text, length); }
 
 void flush() { std::fflush(stdout); }
+
+void warn(int line, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  // A longer text is cut; the messages are short, and what they quote from
+  // the input is cut by the lexer long before.
+  const std::size_t length = std::min(static_cast<std::size_t>(n), sizeof text - 1);
+  std::string warning = ground::settings.program_name;
+  warning += ": ";
+  if (line > 0) {
+    warning += "line ";
+    warning += std::to_string(line);
+    warning += ": ";
+  }
+  warning += "warning: ";
+  for (std::size_t k = 0; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c >= 32 && c <= 126) {
+      warning += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      warning += escaped;
+    }
+  }
+  warning += '\n';
+  if (warning_sink) {
+    warning_sink->append(warning);
+    return;
+  }
+  std::fflush(stdout);
+  if (progress_width > 0) progress_erase();
+  std::fwrite(warning.data(), 1, warning.size(), stderr);
+}
+
+void capture_warnings(std::string* sink) { warning_sink = sink; }
 
 void progress_start(const char* function_name) {
   progress_end();

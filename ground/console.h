@@ -3,7 +3,8 @@
 // console::print, which takes the C printf formats ("%g", "%-2d", "%08x"...).
 // Tests and the fuzz target redirect both ends to memory.
 //
-// Besides, a progress line on standard error for evaluations that take a
+// Standard error carries warnings about what the reader made of the input
+// (console::warn), and a progress line for evaluations that take a
 // while. It is shown only when standard error is a terminal, never touches
 // standard output, and nothing printed depends on its clock.
 #pragma once
@@ -34,6 +35,21 @@ void capture_output(std::string* sink);
 
 // Flushes standard output (used before the program ends).
 void flush();
+
+// One warning line on standard error, in the form compilers use:
+//   brantel47b: line 7: warning: node label '2.5' read as 25 (...)
+// with the program name of the version settings; line 0 leaves out
+// "line N: " for warnings that belong to no input line. The format makes
+// the text after "warning: "; the line end is added. Bytes that would break
+// the line (line ends, other control bytes, bytes above 126) are written as
+// \xNN, so that one call always makes exactly one line. Standard output is
+// flushed first, so that a terminal showing both has the warning after the
+// output it follows; nothing printed on standard output changes.
+void warn(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Redirection of the warnings, like capture_output: appended to *sink until
+// capture_warnings(nullptr) restores standard error.
+void capture_warnings(std::string* sink);
 
 // The progress line, "brantel: Wijij  1234567 trees  850000 trees/s". It
 // appears once an evaluation has run for progress_delay_ms, is redrawn at

@@ -23,4 +23,18 @@ int complete_netlist(bool port_seen);
 // Adds the anchor edge and the extra node (end statement, embedding steps).
 void make_anchor_edge();
 
+// Warnings on standard error about what the reader made of the input (they
+// never change standard output). Each looks at the lexer's record of the
+// item just read (last_item).
+// A node label or another whole number (what, e.g. "node label", with the
+// hint for text that is not digits alone):
+void warn_unsigned(const char* what, const char* hint, unsigned value);
+// The number of a "v" statement, as stored:
+void warn_value(double value);
+// A label above 999, once the statement's labels are mapped:
+void warn_label_above_limit(int line, unsigned label);
+// The input ended before the netlist that began on netlist_line (0 when no
+// netlist had begun) was complete, perhaps inside a comment.
+void warn_input_end(int netlist_line);
+
 }  // namespace netlist

@@ -57,18 +57,43 @@ bool read_after(int r, int topofun, bool (*printed)(const parameter_row&, int)) 
   return false;
 }
 
+int label(int terminal) { return netlist::port_labels[terminal]; }
+
+// Warnings on standard error about a function as printed: a coefficient
+// that is inf or nan, and 0/0 where a port touches no element.
+void warn_printed(int r) {
+  const output::printed_function& f = output::last_printed;
+  if (!f.printed) return;
+  const char* name = parameter_names[r];
+  if (f.nonfinite)
+    console::warn(0, "function %s: a printed coefficient is inf or nan (numeric overflow: the values are too large or "
+                  "too small to multiply in double precision)", name);
+  if (!f.zero_over_zero) return;
+  for (int port = 0; port < 2; ++port) {
+    const int plus = 2 * port;
+    const int minus = plus + 1;
+    const int unused_plus = netlist::port_terminal_unused[plus];
+    const int unused_minus = netlist::port_terminal_unused[minus];
+    if (unused_plus && unused_minus)
+      console::warn(0, "function %s is 0/0: port %d is not connected to the network (no element touches its terminals "
+                    "%d and %d)", name, port + 1, label(plus), label(minus));
+    else if (unused_plus || unused_minus)
+      console::warn(0, "function %s is 0/0: port %d is not connected to the network (no element touches its terminal "
+                    "%d)", name, port + 1, label(unused_plus ? plus : minus));
+  }
+}
+
 // Prints row r, letting the working copies take over the stores no later
 // row of the phase reads.
 void print_row(const parameter_row& row, int r, bool (*printed)(const parameter_row&, int)) {
   output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun, !read_after(r, row.num_topofun, printed),
                          !read_after(r, row.den_topofun, printed));
+  warn_printed(r);
 }
 
 bool both_evaluated(const parameter_row& row) {
   return topofun_evaluated[row.num_topofun] && topofun_evaluated[row.den_topofun];
 }
-
-int label(int terminal) { return netlist::port_labels[terminal]; }
 
 const char* normalization_word() {
   if (netlist::normalization == 0) return "Y0";

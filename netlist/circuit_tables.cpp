@@ -20,6 +20,7 @@ int active_edge_count = 0;
 std::array<int, limits::active_slots> mutual_flag{};
 std::array<int, 4> port_labels{};
 std::array<int, 4> port_nodes{};
+std::array<int, 4> port_terminal_unused{};
 int normalization = 0;
 std::array<int, 2> n1_network{};
 std::array<int, 2> n2_network{};
@@ -49,6 +50,7 @@ void clear_circuit_tables() {
   mutual_flag = {};
   port_labels = {};
   port_nodes = {};
+  port_terminal_unused = {};
   normalization = 0;
   n1_network = {};
   n2_network = {};

@@ -67,6 +67,11 @@ extern std::array<int, limits::name_slots> ohm_unit_factors;  // per symbol, rai
 extern std::array<int, limits::name_slots> ohm_unit_list;     // symbols beginning r R z Z l L m M
 extern int ohm_unit_count;                                     // entries of ohm_unit_list in use (from 0)
 
+// For the warnings: 1 for each port terminal (p1+, p1-, p2+, p2-) that no
+// element of the netlist touches, set at completion (the embedding's
+// generated elements do not count).
+extern std::array<int, 4> port_terminal_unused;
+
 // Puts the tables in the state a new netlist starts from (the part of the
 // per-netlist reset that concerns these tables).
 void reset_circuit_tables();

@@ -2,6 +2,7 @@
 // node, the spreading of numeric values over equal symbols, the port
 // request, the resource report, the classification of the names and the
 // input dump.
+#include <array>
 #include <cstring>
 
 #include "ground/console.h"
@@ -71,6 +72,30 @@ void print_input_dump() {
   console::print("\n");
 }
 
+// Which port terminals no element touches (row 1, the anchor edge, is no
+// element); a function of such a port often reads 0/0.
+void find_unused_port_terminals() {
+  std::array<bool, limits::node_slots> touched{};
+  auto touch = [&](int node) {
+    if (node >= 0 && node < limits::node_slots) touched[node] = true;
+  };
+  for (int k = 2; k <= passive_edge_count && k < limits::passive_slots; ++k) {
+    touch(passive_edges[k].node1);
+    touch(passive_edges[k].node2);
+  }
+  for (int k = 1; k <= active_edge_count && k < limits::active_slots; ++k) {
+    const active_edge& e = active_edges[k];
+    touch(e.plus_out);
+    touch(e.minus_out);
+    touch(e.plus_in);
+    touch(e.minus_in);
+  }
+  for (int t = 0; t < 4; ++t) {
+    const int node = port_nodes[t];
+    port_terminal_unused[t] = node >= 0 && node < limits::node_slots && !touched[node] ? 1 : 0;
+  }
+}
+
 }  // namespace
 
 void make_anchor_edge() {
@@ -91,6 +116,7 @@ int complete_netlist(bool port_seen) {
   if (ground::traced(ground::trace_bit::resources)) print_resource_report();
   passive_count = passive_edge_count;
   actual_nodes = node_count - 1;
+  find_unused_port_terminals();
   classify_branches();
   if (ground::traced(ground::trace_bit::input_dump)) print_input_dump();
   return 0;

@@ -20,6 +20,7 @@ std::array<std::int32_t, limits::symbols> cancel_exponents{};
 std::int32_t cancel_sign = -1;
 std::int32_t cancel_gcd = 0;
 std::int32_t lowest_power = INT32_MAX;
+printed_function last_printed;
 
 namespace {
 
@@ -131,6 +132,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
 }
 
 int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bool den_last) {
+  last_printed = printed_function{};
   if (!is_topofun(num_topofun) || !is_topofun(den_topofun)) return 1;
   if (traced(bit::entries)) console::write("print_tree_buf entered\n");
   if (traced(bit::mask_fa))
@@ -169,9 +171,10 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bo
 
   const bool rational = ground::rational_output();
   console::write(rational ? "\n Function =\n  ((\n" : "\n Numerator:\n");
-  print_poly(trees::numerator_store());
+  const body_summary numerator = print_poly(trees::numerator_store());
   console::write(rational ? "\n )/(\n" : "\n Denominator:\n");
-  print_poly(trees::denominator_store());
+  const body_summary denominator = print_poly(trees::denominator_store());
+  last_printed = {true, numerator.zero && denominator.zero, numerator.nonfinite || denominator.nonfinite};
   if (rational) console::write("\n ))\n\n");
   release_working_stores();
   console::write("\n End:\n\n");

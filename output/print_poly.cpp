@@ -3,6 +3,7 @@
 // symbols. The rational-function form adds explicit "+" signs and " * "
 // operators so that the framed function reads as one expression.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -102,13 +103,16 @@ std::size_t format_term(const trees::term_row& term, int span, const symbol_piec
 }
 
 // Terms k in [first, end) of column p, each written as it is formatted.
+// nonfinite is set when a printed value is inf or nan.
 void print_terms(const trees::term_store& store, int p, std::int32_t first, std::int32_t end,
-                 const symbol_pieces& pieces, bool rational) {
+                 const symbol_pieces& pieces, bool rational, bool& nonfinite) {
   char line[line_room];
   for (std::int32_t k = first; k < end; ++k) {
     const std::int32_t r = store.poly[k][p];
     const double value = store.termvalue[r];
-    if (value != 0.0) console::write(line, format_term(trees::row_of(store, r), store.symbol_span, pieces, value, rational, line));
+    if (value == 0.0) continue;
+    if (!std::isfinite(value)) nonfinite = true;
+    console::write(line, format_term(trees::row_of(store, r), store.symbol_span, pieces, value, rational, line));
   }
 }
 
@@ -123,21 +127,23 @@ constexpr std::size_t part_bytes = 512 * 1024;
 constexpr int max_round = 32;  // parts formatted at once
 static_assert(part_bytes >= 2 * line_room);
 
-void print_column(const trees::term_store& store, int p, const symbol_pieces& pieces, bool rational) {
+void print_column(const trees::term_store& store, int p, const symbol_pieces& pieces, bool rational,
+                  bool& nonfinite) {
   const std::int32_t count = store.power_count[p];
   const int threads = workers::count();
   if (threads <= 1 || count < 4 * part_terms) {
-    print_terms(store, p, 0, count, pieces, rational);
+    print_terms(store, p, 0, count, pieces, rational, nonfinite);
     return;
   }
   const int round = std::min(2 * threads, max_round);
   std::unique_ptr<char[]> buffers(new (std::nothrow) char[part_bytes * static_cast<std::size_t>(round)]);
   if (!buffers) {
-    print_terms(store, p, 0, count, pieces, rational);
+    print_terms(store, p, 0, count, pieces, rational, nonfinite);
     return;
   }
   std::array<std::size_t, max_round> filled{};
   std::array<std::int32_t, max_round> stopped{};
+  std::array<bool, max_round> part_nonfinite{};
   for (std::int32_t first = 0; first < count; first += part_terms * round) {
     const int parts = static_cast<int>(std::min<std::int64_t>(round, (count - first + part_terms - 1) / part_terms));
     workers::run_parts(parts, [&](int part) {
@@ -149,7 +155,9 @@ void print_column(const trees::term_store& store, int p, const symbol_pieces& pi
       for (; k < end && n + line_room <= part_bytes; ++k) {
         const std::int32_t r = store.poly[k][p];
         const double value = store.termvalue[r];
-        if (value != 0.0) n += format_term(trees::row_of(store, r), store.symbol_span, pieces, value, rational, text + n);
+        if (value == 0.0) continue;
+        if (!std::isfinite(value)) part_nonfinite[static_cast<std::size_t>(part)] = true;
+        n += format_term(trees::row_of(store, r), store.symbol_span, pieces, value, rational, text + n);
       }
       filled[static_cast<std::size_t>(part)] = n;
       stopped[static_cast<std::size_t>(part)] = k;
@@ -157,14 +165,15 @@ void print_column(const trees::term_store& store, int p, const symbol_pieces& pi
     for (int part = 0; part < parts; ++part) {
       console::write(buffers.get() + part_bytes * static_cast<std::size_t>(part), filled[static_cast<std::size_t>(part)]);
       const std::int32_t end = std::min(count, first + part_terms * (part + 1));
-      print_terms(store, p, stopped[static_cast<std::size_t>(part)], end, pieces, rational);
+      print_terms(store, p, stopped[static_cast<std::size_t>(part)], end, pieces, rational, nonfinite);
+      if (part_nonfinite[static_cast<std::size_t>(part)]) nonfinite = true;
     }
   }
 }
 
 }  // namespace
 
-void print_poly(const trees::term_store& store) {
+body_summary print_poly(const trees::term_store& store) {
   const bool rational = ground::rational_output();
   symbol_pieces pieces{};
   for (int m = 0; m < store.symbol_span; ++m) {
@@ -182,15 +191,18 @@ void print_poly(const trees::term_store& store) {
     piece.length = n + 3;
   }
   int groups = 0;
+  body_summary summary;
   for (int p = 0; p < limits::powers; ++p) {
     if (!column_is_printable(store, p)) continue;
     ++groups;
     console::print(rational ? "\n + s^%-2d * (\n" : "\n + s^%-2d (\n", p - lowest_power);
-    print_column(store, p, pieces, rational);
+    print_column(store, p, pieces, rational, summary.nonfinite);
     console::write("        )");
   }
   if (groups == 0) console::write("\n        0");
   console::write("\n");
+  summary.zero = groups == 0;
+  return summary;
 }
 
 }  // namespace output

@@ -45,7 +45,21 @@ int correctunits(trees::term_store& store);
 void makecancellationlist(trees::term_store& store);
 void evaluateliterals(trees::term_store& store);
 
-// Polynomial body of one working store.
-void print_poly(const trees::term_store& store);
+// Polynomial body of one working store, and what the warnings need to know
+// of what it printed.
+struct body_summary {
+  bool zero = false;       // no term was printed: the body reads 0
+  bool nonfinite = false;  // a printed value is inf or nan
+};
+body_summary print_poly(const trees::term_store& store);
+
+// What the last print_tree_buf call printed, for the warnings of the
+// evaluation driver; cleared at each call.
+struct printed_function {
+  bool printed = false;    // both bodies were printed
+  bool zero_over_zero = false;  // numerator and denominator both read 0
+  bool nonfinite = false;  // a printed coefficient of either body is inf or nan
+};
+extern printed_function last_printed;
 
 }  // namespace output

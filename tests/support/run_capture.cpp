@@ -48,11 +48,18 @@ std::string mask_timing(const std::string& output) {
 }
 
 std::string run(const std::string& input) {
+  std::string warnings;
+  return run(input, &warnings);
+}
+
+std::string run(const std::string& input, std::string* warnings) {
   std::string captured;
   app::reset_process_state();
   console::read_from_memory(input.data(), input.size());
   console::capture_output(&captured);
+  console::capture_warnings(warnings);
   app::run_program();
+  console::capture_warnings(nullptr);
   console::capture_output(nullptr);
   console::read_from_stdin();
   return mask_timing(captured);

@@ -10,6 +10,7 @@
 #include "app/driver.h"
 #include "ground/trace.h"
 #include "ground/memory.h"
+#include "ground/settings.h"
 #include "fuzz_program.h"
 
 namespace fuzz {
@@ -30,8 +31,9 @@ long refused_request(const std::uint8_t* data, std::size_t size) {
   return 1 + static_cast<long>((h >> 8) % 48);
 }
 
-std::string run_input(const std::uint8_t* data, std::size_t size) {
+std::string run_input(const std::uint8_t* data, std::size_t size, std::string* warnings) {
   std::string sink;
+  std::string ignored;
   app::reset_process_state();
   // Term-store blocks are refused above this size, so a large network takes
   // the program's own memory-failure path instead of exhausting the fuzzer.
@@ -43,7 +45,9 @@ std::string run_input(const std::uint8_t* data, std::size_t size) {
   if (const long request = refused_request(data, size)) memory::fail_from(request);
   console::read_from_memory(reinterpret_cast<const char*>(data), size);
   console::capture_output(&sink);
+  console::capture_warnings(warnings ? warnings : &ignored);
   app::run_program();
+  console::capture_warnings(nullptr);
   console::capture_output(nullptr);
   console::read_from_stdin();
   memory::reset_failures();
@@ -62,6 +66,30 @@ bool well_formed(const std::string& output) {
   if (last_line == std::string::npos) return false;
   for (std::size_t k = last_line + 15; k < output.size() - tail.size(); ++k)
     if ((output[k] < '0' || output[k] > '9') && output[k] != '-') return false;
+  return true;
+}
+
+bool warnings_well_formed(const std::string& warnings) {
+  const std::string head = std::string(ground::settings.program_name) + ": ";
+  std::size_t at = 0;
+  while (at < warnings.size()) {
+    const std::size_t end = warnings.find('\n', at);
+    if (end == std::string::npos) return false;  // every line is ended
+    std::size_t k = at;
+    if (warnings.compare(k, head.size(), head) != 0) return false;
+    k += head.size();
+    if (warnings.compare(k, 5, "line ") == 0) {
+      k += 5;
+      if (k >= end || warnings[k] < '1' || warnings[k] > '9') return false;
+      while (k < end && warnings[k] >= '0' && warnings[k] <= '9') ++k;
+      if (warnings.compare(k, 2, ": ") != 0) return false;
+      k += 2;
+    }
+    if (warnings.compare(k, 9, "warning: ") != 0) return false;
+    for (k += 9; k < end; ++k)
+      if (warnings[k] < 32 || warnings[k] > 126) return false;
+    at = end + 1;
+  }
   return true;
 }
 
@@ -96,7 +124,10 @@ std::string without_timing(const std::string& output) {
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string output = fuzz::run_input(data, size);
-  if (!fuzz::well_formed(output) || !fuzz::no_guard_message(data, size, output)) __builtin_trap();
+  std::string warnings;
+  const std::string output = fuzz::run_input(data, size, &warnings);
+  if (!fuzz::well_formed(output) || !fuzz::no_guard_message(data, size, output) ||
+      !fuzz::warnings_well_formed(warnings))
+    __builtin_trap();
   return 0;
 }

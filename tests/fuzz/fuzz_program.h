@@ -16,8 +16,13 @@ inline constexpr std::size_t block_ceiling = std::size_t{64} << 20;
 long refused_request(const std::uint8_t* data, std::size_t size);
 
 // Runs the program on the bytes from the program-start state; returns what
-// it printed.
-std::string run_input(const std::uint8_t* data, std::size_t size);
+// it printed, and what it wrote on standard error in *warnings.
+std::string run_input(const std::uint8_t* data, std::size_t size, std::string* warnings = nullptr);
+
+// Standard error holds only warning lines, each
+// "<program>: line N: warning: <text>" or "<program>: warning: <text>",
+// with N from 1 and text of printable characters.
+bool warnings_well_formed(const std::string& warnings);
 
 // The output opens with the program line and ends with the elapsed-time line.
 bool well_formed(const std::string& output);

@@ -1,7 +1,8 @@
 // fuzz_replay FILE_OR_DIRECTORY...
 // Runs the fuzz target's program path on every file given (directories are
 // read one level deep, in name order) and checks what the fuzz target
-// checks (the closing line, no message of a check no input should trip) and
+// checks (the closing line, no message of a check no input should trip,
+// standard error only well-formed warning lines) and
 // what it cannot cheaply check: a second run of the same input in the same
 // process, after a run that leaves as much state behind as a run can (a
 // scattering evaluation with normalizing networks, every trace bit, an error
@@ -65,17 +66,22 @@ int main(int argc, char** argv) {
     for (const auto& path : inputs_of(argv[a])) {
       const std::string input = slurp(path);
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
-      const std::string first = fuzz::run_input(bytes, input.size());
+      std::string warnings;
+      const std::string first = fuzz::run_input(bytes, input.size(), &warnings);
       fuzz::run_input(reinterpret_cast<const std::uint8_t*>(state_heavy_input.data()), state_heavy_input.size());
-      const std::string second = fuzz::run_input(bytes, input.size());
+      std::string warnings_again;
+      const std::string second = fuzz::run_input(bytes, input.size(), &warnings_again);
       ++count;
       if (!fuzz::well_formed(first)) {
         std::cerr << path.string() << ": output does not end with the elapsed-time line\n";
         ++failures;
+      } else if (!fuzz::warnings_well_formed(warnings)) {
+        std::cerr << path.string() << ": standard error holds more than warning lines\n";
+        ++failures;
       } else if (!fuzz::no_guard_message(bytes, input.size(), first)) {
         std::cerr << path.string() << ": a check that no input should trip has spoken\n";
         ++failures;
-      } else if (fuzz::without_timing(first) != fuzz::without_timing(second)) {
+      } else if (fuzz::without_timing(first) != fuzz::without_timing(second) || warnings != warnings_again) {
         std::cerr << path.string() << ": run again after another input, it prints something else\n";
         ++failures;
       }

@@ -45,6 +45,7 @@ void print_empty_frame() {
 }  // namespace
 
 void clear_cancellation_list() {
+  last_printed = {};
   cancel_exponents = {};
   cancel_sign = -1;
   cancel_gcd = 0;

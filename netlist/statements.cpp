@@ -313,7 +313,9 @@ int read_netlist() {
     if (keyword[0] != 'v' && keyword[0] != 'V') {
       if (slot != state.value_target) state.value_line = 0;
       state.value_target = slot;
-      std::memcpy(state.last_keyword.data(), keyword, state.last_keyword.size());
+      const std::size_t n = strnlen(keyword, limits::name_length);
+      std::memcpy(state.last_keyword.data(), keyword, n);
+      state.last_keyword[n] = '\0';
     }
 
     if (run_statement(keyword) != 0) {

@@ -1,8 +1,12 @@
-// golden_runner PROGRAM INPUT EXPECTED
+// golden_runner PROGRAM NAME INPUT EXPECTED
 // Feeds INPUT to PROGRAM on standard input and compares its standard output
 // byte for byte with EXPECTED. The elapsed-time figure and printed addresses
 // are masked in the program's output: the expected file holds
 // "{elapsed time: #/1000 sec.}" and "=0x########" in their place.
+//
+// The program line "{program file name NAME}" that opens every output is
+// checked on its own against NAME and then masked in both texts, so that one
+// expected file serves every program whose output differs in nothing else.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +34,19 @@ std::string mask(const std::string& output) {
   return std::regex_replace(masked, address, "=0x########");
 }
 
+constexpr char program_line_head[] = "{program file name ";
+
+// The first line, without its line end.
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The text with the name in its program line replaced by "#"; a text that
+// does not open with a program line is left as it is.
+std::string mask_program_line(const std::string& text) {
+  const std::string line = first_line(text);
+  if (line.rfind(program_line_head, 0) != 0 || line.back() != '}') return text;
+  return std::string(program_line_head) + "#}" + text.substr(line.size());
+}
+
 std::string printable(char c) {
   if (c == '\n') return "\\n";
   if (c == '\r') return "\\r";
@@ -45,21 +62,25 @@ std::string printable(char c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: golden_runner PROGRAM INPUT EXPECTED\n";
+  if (argc != 5) {
+    std::cerr << "usage: golden_runner PROGRAM NAME INPUT EXPECTED\n";
     return 2;
   }
+  const char* program = argv[1];
+  const std::string program_line = std::string(program_line_head) + argv[2] + "}";
+  const char* input_path = argv[3];
+  const char* expected_path = argv[4];
   int out_pipe[2];
   if (pipe(out_pipe) != 0) return 2;
   pid_t child = fork();
   if (child == 0) {
-    int in = open(argv[2], O_RDONLY);
+    int in = open(input_path, O_RDONLY);
     if (in < 0) _exit(127);
     dup2(in, 0);
     dup2(out_pipe[1], 1);
     close(out_pipe[0]);
     close(out_pipe[1]);
-    execl(argv[1], argv[1], static_cast<char*>(nullptr));
+    execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out_pipe[1]);
@@ -74,8 +95,12 @@ int main(int argc, char** argv) {
     std::cerr << "program did not exit with status 0 (wait status " << status << ")\n";
     return 1;
   }
-  std::string actual = mask(output);
-  std::string expected = slurp(argv[3]);
+  if (first_line(output) != program_line) {
+    std::cerr << "program line is \"" << first_line(output) << "\", expected \"" << program_line << "\"\n";
+    return 1;
+  }
+  std::string actual = mask_program_line(mask(output));
+  std::string expected = mask_program_line(slurp(expected_path));
   if (actual == expected) return 0;
   std::size_t at = 0;
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
@@ -89,9 +114,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = from; i < actual.size() && i < at + 60; ++i) a += printable(actual[i]);
   std::cerr << "expected: ..." << e << "...\n";
   std::cerr << "actual:   ..." << a << "...\n";
-  std::string name = argv[3];
+  std::string name = expected_path;
   name = name.substr(name.find_last_of('/') + 1) + ".actual";
-  std::ofstream(name, std::ios::binary) << actual;
+  std::ofstream(name, std::ios::binary) << mask(output);
   std::cerr << "whole output written to " << name << " in the test's working directory\n";
   return 1;
 }

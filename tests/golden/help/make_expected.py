@@ -10,11 +10,17 @@ parameter functions, one row per function written as
 Nothing is taken from the program's own output.
 
 Run from anywhere: python3 tests/golden/help/make_expected.py
-It rewrites h.in, n3.in and their .out, .47a.out and .46a.out files.
+It rewrites h.in, n3.in and their .out files, and the .47a.out and .46a.out
+files where those programs print more than another program line
+(../expected_files.py).
 """
 
 import os
 import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from expected_files import write_outputs  # noqa: E402
 
 # ---------------------------------------------------------------- list A
 # A2 and A3 hold the program name and the version tag as {name} and {tag}.
@@ -462,14 +468,12 @@ def main():
     # "h": the keyword is echoed, the help follows, and the line end after the
     # keyword is never echoed because the run ends with the help.
     write(os.path.join(here, "h.in"), "h\n")
-    write(os.path.join(here, "h.out"), run_output("47b", "h"))
-    write(os.path.join(here, "h.47a.out"), run_output("47a", "h"))
-    write(os.path.join(here, "h.46a.out"), run_output("46a", "h"))
+    write_outputs(os.path.join(here, "h"), {v: run_output(v, "h") for v in VERSIONS})
     # "n3": a normalization keyword with neither 1 nor 2 after the n.
     usage = ("n1 node# node#  or n2 node# node# is proper usage for\n"
              "scattering parameter normalizing network references\n")
     write(os.path.join(here, "n3.in"), "n3\n")
-    write(os.path.join(here, "n3.out"), run_output("47b", "n3", usage))
+    write_outputs(os.path.join(here, "n3"), {v: run_output(v, "n3", usage) for v in VERSIONS})
 
 
 if __name__ == "__main__":

@@ -13,6 +13,10 @@ Run from anywhere: python3 tests/golden/results/make_expected.py
 """
 
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from expected_files import write_outputs  # noqa: E402
 
 from layout import (ENTRY_LINES, ROW_ORDER, cancel_listing, counts, edge_listing, function, formula_line,
                     header, ohm_listing, product_line, resource_report, run, setup_line)
@@ -544,11 +548,11 @@ def main():
         text, _ = builder("47b")
         with open(os.path.join(HERE, name + ".in"), "w") as f:
             f.write(text)
+        outputs = {}
         for version in versions:
             text, evaluations = builder(version)
-            suffix = ".out" if version == "47b" else "." + version + ".out"
-            with open(os.path.join(HERE, name + suffix), "w") as f:
-                f.write(run(version, text, evaluations))
+            outputs[version] = run(version, text, evaluations)
+        write_outputs(os.path.join(HERE, name), outputs)
 
 
 if __name__ == "__main__":

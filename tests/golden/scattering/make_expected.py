@@ -9,10 +9,16 @@ This script only lays those results out in the frames the program prints;
 nothing is taken from the program's own output.
 
 Run from anywhere: python3 tests/golden/scattering/make_expected.py
-It rewrites the .out (and .47a.out / .46a.out) files of every case it knows.
+It rewrites the .out files of every case it knows, and the .47a.out and
+.46a.out files where those programs print more than another program line
+(../expected_files.py).
 """
 
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from expected_files import write_outputs  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -135,10 +141,8 @@ for norm_word, n_statement, suffix in (("Y0", "", "y0"), ("Z0", "n 1\n", "z0"), 
 def write(name, text, evaluation, versions=("47b",)):
     with open(os.path.join(HERE, name + ".in"), "w") as f:
         f.write(text)
-    for v in versions:
-        suffix = ".out" if v == "47b" else "." + v + ".out"
-        with open(os.path.join(HERE, name + suffix), "w") as f:
-            f.write(run_output(v, text, evaluation(v) if callable(evaluation) else evaluation))
+    write_outputs(os.path.join(HERE, name),
+                  {v: run_output(v, text, evaluation(v) if callable(evaluation) else evaluation) for v in versions})
 
 
 # ------------------------------------------------------------------ part 2

@@ -1,6 +1,6 @@
 """Benchmark of the tree search against its peers; run through bench/run.sh.
 
-For every network of networks.family() it measures, in one run, side by side:
+For every network of network_families.family() it measures, in one run, side by side:
   fast      the program as built (pruned search), its output written to a
             file: the wall time, the peak resident set, printed terms per
             second and bytes of peak memory per printed term
@@ -35,10 +35,13 @@ import tempfile
 import threading
 import time
 
-import networks
 import maxima_script
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The network families are the tests' too; one script builds them.
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+import network_families as networks  # noqa: E402
+
 GIB = 1024 ** 3
 
 TERM_LINE = re.compile(r"^         [-+]?[0-9]")

@@ -21,18 +21,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import network_families  # noqa: E402
+
 SIZES = range(10, 18)
 LINE = re.compile(rb"brantel: (Wijkl|Wijij)  [0-9]+ trees  [0-9]+ trees/s *")
 ELAPSED = re.compile(rb"\{elapsed time: -?[0-9]+/1000 sec\.\}")
 
 
 def ladder(n):
-    lines = ["{RC ladder of equal sections}"]
-    for k in range(1, n + 1):
-        lines.append(f"r {100 if k == 1 else k - 1} {k}")
-        lines.append(f"c {k} 0")
-    lines += [f"f 100 0 {n} 0", "p g21", "end"]
-    return ("\n".join(lines) + "\n").encode()
+    return network_families.rc_ladder(n, shared_names=True).netlist().encode()
 
 
 def run(program, netlist, stderr):

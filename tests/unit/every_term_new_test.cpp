@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ground/workers.h"
+#include "support/networks.h"
 #include "support/run_capture.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
@@ -57,17 +58,10 @@ TEST_P(EveryTermNew, SameOutputAsLookingEveryTermUp) {
   EXPECT_EQ(run_with(traced, false, 1), run_with(traced, true, 1));
 }
 
-// An RC ladder of n sections whose resistors all have one name and whose
-// capacitors all have another: thousands of trees, a few dozen terms.
-std::string one_name_ladder(int n) {
-  std::string text = "{RC ladder of two names}\n";
-  for (int k = 1; k <= n; ++k)
-    text += "r " + std::to_string(k > 1 ? k - 1 : 100) + " " + std::to_string(k) + "\nc " + std::to_string(k) + " 0\n";
-  return text + "f 100 0 " + std::to_string(n) + " 0\np g21\nend\n";
-}
-
 TEST(EveryTermNew, ManyTreesOfFewTermsStoreFewRows) {
-  const std::string traced = "t 64\n" + one_name_ladder(10);
+  // An RC ladder whose resistors all have one name and whose capacitors all
+  // have another.
+  const std::string traced = "t 64\n" + test_networks::netlist("rc_ladder_shared_names", 10);
   const std::string known = run_with(traced, false, 1);
   // 10946 trees, more than a fresh store has rows for, in a few dozen terms.
   EXPECT_EQ(known.find("resizing"), std::string::npos) << known;

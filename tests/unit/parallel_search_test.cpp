@@ -11,81 +11,27 @@
 
 #include "ground/limits.h"
 #include "ground/memory.h"
-#include "support/run_capture.h"
 #include "ground/workers.h"
+#include "support/networks.h"
+#include "support/run_capture.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
 #include "trees/term_store.h"
 
 namespace {
 
-std::string rc_ladder(int n, const std::string& selection) {
-  std::string text = "{RC ladder}\n";
-  for (int k = 1; k <= n; ++k) {
-    text += "r" + std::to_string(k) + " " + std::to_string(k > 1 ? k - 1 : 100) + " " + std::to_string(k) + "\n";
-    text += "c" + std::to_string(k) + " " + std::to_string(k) + " 0\n";
-  }
-  return text + "f 100 0 " + std::to_string(n) + " 0\n" + selection + "end\n";
-}
-
-std::string hybrid_pi(int n, const std::string& selection) {
-  std::string text = "{hybrid-pi amplifier}\nrs 100 1\n";
-  for (int k = 1; k <= n; ++k) {
-    const std::string b = std::to_string(k), c = std::to_string(k + 1), s = std::to_string(k);
-    text += "rp" + s + " " + b + " 0\ncp" + s + " " + b + " 0\ncu" + s + " " + b + " " + c + "\nro" + s + " " + c +
-            " 0\ngm" + s + " " + c + " 0 " + b + " 0\n";
-  }
-  return text + "f 100 0 " + std::to_string(n + 1) + " 0\n" + selection + "end\n";
-}
-
+// The bench's networks with the selection of each test.
+std::string rc_ladder(int n, const std::string& selection) { return test_networks::netlist("rc_ladder", n, selection); }
+std::string hybrid_pi(int n, const std::string& selection) { return test_networks::netlist("hybrid_pi", n, selection); }
 std::string gmc_ladder(int n, const std::string& selection) {
-  std::string text = "{gm-C ladder}\ngmi 0 1 100 0\nrs 1 0\n";
-  for (int k = 1; k <= n; ++k) {
-    const std::string s = std::to_string(k);
-    text += "c" + s + " " + s + " 0\n";
-    if (k > 1) text += "gmf" + s + " 0 " + s + " " + std::to_string(k - 1) + " 0\n";
-    if (k < n) text += "gmb" + s + " " + s + " 0 " + std::to_string(k + 1) + " 0\n";
-  }
-  return text + "rl " + std::to_string(n) + " 0\nf 100 0 " + std::to_string(n) + " 0\n" + selection + "end\n";
+  return test_networks::netlist("gmc_ladder", n, selection);
 }
-
 // Op-amps give forced edges ahead of the others in every edge list.
 std::string sallen_key_opamp(int n, const std::string& selection) {
-  std::string text = "{Sallen-Key cascade}\n";
-  int input = 100, node = 1;
-  for (int k = 1; k <= n; ++k) {
-    const std::string s = std::to_string(k), a = std::to_string(node), b = std::to_string(node + 1),
-                      out = std::to_string(node + 2);
-    node += 3;
-    text += "ra" + s + " " + std::to_string(input) + " " + a + "\nrb" + s + " " + a + " " + b + "\nca" + s + " " + a +
-            " " + out + "\ncb" + s + " " + b + " 0\no" + s + " " + out + " 0 " + b + " " + out + "\n";
-    input = node - 1;
-  }
-  return text + "f 100 0 " + std::to_string(input) + " 0\n" + selection + "end\n";
+  return test_networks::netlist("sallen_key_opamp", n, selection);
 }
-
-// A symmetric lattice whose four arms are RC ladders of n sections, the
-// series arms of the same names and the cross arms too: many trees give
-// the same term, and most of the numerator's terms cancel.
-std::string lattice(int n, const std::string& selection) {
-  std::string text = "{lattice of RC ladders}\n";
-  int node = 10;
-  auto arm = [&](int a, int b, const std::string& first) {
-    int previous = a;
-    for (int k = 1; k <= n; ++k) {
-      const int m = node++;
-      text += (k == 1 ? first : "r" + std::to_string(k)) + " " + std::to_string(previous) + " " + std::to_string(m) + "\n";
-      text += "c" + std::to_string(k) + " " + std::to_string(m) + " " + std::to_string(b) + "\n";
-      previous = m;
-    }
-    text += "rz " + std::to_string(previous) + " " + std::to_string(b) + "\n";
-  };
-  arm(1, 3, "ra");
-  arm(2, 4, "ra");
-  arm(1, 4, "rb");
-  arm(2, 3, "rb");
-  return text + "f 1 2 3 4\n" + selection + "end\n";
-}
+// Many trees give the same term, and most of the numerator's terms cancel.
+std::string lattice(int n, const std::string& selection) { return test_networks::netlist("lattice", n, selection); }
 
 struct outcome {
   std::string output;

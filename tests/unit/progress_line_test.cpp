@@ -10,6 +10,7 @@
 
 #include "ground/console.h"
 #include "ground/memory.h"
+#include "support/networks.h"
 #include "support/run_capture.h"
 #include "unit/tree_test_support.h"
 
@@ -139,14 +140,7 @@ TEST_F(ProgressLine, TheSearchShowsItsFunctionAndErasesTheLineBeforeItReturns) {
 }
 
 // An RC ladder of n sections between port 1 (100, 0) and port 2 (n, 0).
-std::string rc_ladder(int n) {
-  std::string text;
-  for (int s = 1; s <= n; ++s) {
-    text += "r" + std::to_string(s) + " " + std::to_string(s == 1 ? 100 : s - 1) + " " + std::to_string(s) + "\n";
-    text += "c" + std::to_string(s) + " " + std::to_string(s) + " 0\n";
-  }
-  return text + "f 100 0 " + std::to_string(n) + " 0\np g21\nend\n";
-}
+std::string rc_ladder(int n) { return test_networks::netlist("rc_ladder", n); }
 
 // Every piece between carriage returns is a progress line or blanks, and the
 // text ends with the erase of the widest line.

@@ -16,8 +16,11 @@
 #include "ground/workers.h"
 #include "trees/term_store.h"
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 
 namespace {
+
+namespace bit = ground::trace_bit;
 
 // An RC ladder of n sections, every third element valued.
 std::string valued_ladder(int n) {
@@ -144,7 +147,7 @@ TEST_F(ColumnWorkers, LongTermLinesPrintAsOnOneThread) {
     input += "resistor__" + number + " " + (k == 1 ? "100" : std::to_string(k - 1)) + " " + std::to_string(k) + "\n";
     input += "capacitor_" + number + " " + std::to_string(k) + " 0\n";
   }
-  input += "f 100 0 13 0\np g21\nt 4096\nend\n";
+  input += "f 100 0 13 0\np g21\n" + test_support::trace_statement(bit::rational) + "end\n";
   workers::set_limit(1);
   const std::string one = test_support::mask_timing(test_support::run(input));
   ASSERT_NE(one.find(" *  resistor__13"), std::string::npos);

@@ -18,11 +18,14 @@
 #include "ground/workers.h"
 #include "support/networks.h"
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
 #include "trees/term_store.h"
 
 namespace {
+
+namespace bit = ground::trace_bit;
 
 struct network_case {
   const char* name;
@@ -54,14 +57,15 @@ TEST_P(EveryTermNew, SameOutputAsLookingEveryTermUp) {
     EXPECT_EQ(run_with(GetParam().input, false, threads), looked_up);
     EXPECT_EQ(run_with(GetParam().input, true, threads), looked_up);
   }
-  const std::string traced = std::string("t 64\n") + GetParam().input;
+  const std::string traced = test_support::trace_statement(bit::resources) + GetParam().input;
   EXPECT_EQ(run_with(traced, false, 1), run_with(traced, true, 1));
 }
 
 TEST(EveryTermNew, ManyTreesOfFewTermsStoreFewRows) {
   // An RC ladder whose resistors all have one name and whose capacitors all
   // have another.
-  const std::string traced = "t 64\n" + test_networks::netlist("rc_ladder_shared_names", 10);
+  const std::string traced =
+      test_support::trace_statement(bit::resources) + test_networks::netlist("rc_ladder_shared_names", 10);
   const std::string known = run_with(traced, false, 1);
   // 10946 trees, more than a fresh store has rows for, in a few dozen terms.
   EXPECT_EQ(known.find("resizing"), std::string::npos) << known;

@@ -11,8 +11,11 @@
 #include "app/driver.h"
 #include "ground/trace.h"
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 
 namespace {
+
+namespace bit = ground::trace_bit;
 
 const std::string elapsed_line = "{elapsed time: #/1000 sec.}\n";
 const std::string ports = " f 1 0 2 0 p zz e\n";
@@ -157,7 +160,8 @@ TEST(HostileInput, EveryRunEndsWithTheElapsedTimeLine) {
 
 TEST(HostileInput, ThousandsOfNetlistsAreEachReadAfresh) {
   const int count = 3000;
-  const std::string out = test_support::run(repeat("t 1 x r1 1 2 v 2" + ports, count));
+  const std::string netlist = test_support::trace_statement(bit::input_dump) + "x r1 1 2 v 2" + ports;
+  const std::string out = test_support::run(repeat(netlist, count));
   EXPECT_EQ(ground::netlist_number, count + 1);
   std::size_t dumps = 0, inputs = 0;
   for (std::size_t at = out.find("input data:"); at != std::string::npos; at = out.find("input data:", at + 1))

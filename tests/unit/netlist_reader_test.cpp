@@ -12,6 +12,7 @@
 #include "netlist/circuit_tables.h"
 #include "netlist/reader.h"
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ TEST(StatementReader, PortAndNormalizationStatements) {
 }
 
 TEST(StatementReader, EachNetlistStartsFromAFreshState) {
-  const std::string out = test_support::run("t 64 n 2 x r1 1 2 v 9 f 1 0 2 0 p zz e\nr7 5 6");
+  const std::string out = test_support::run(test_support::trace_statement(ground::trace_bit::resources) +
+                                             "n 2 x r1 1 2 v 9 f 1 0 2 0 p zz e\nr7 5 6");
   EXPECT_NE(out.find(" currently configured resource limits:"), std::string::npos);
   EXPECT_EQ(ground::trace_bitmap, 0u);
   EXPECT_EQ(ground::netlist_number, 2);

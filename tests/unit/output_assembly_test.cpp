@@ -6,6 +6,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 constexpr int V = 0, Wijkl = 1;
 
 // Numerator R1*L1 + C1 (both at s^1), denominator L1 (s^1) + R1 (s^0), in
@@ -40,7 +42,7 @@ TEST_F(FixupExample, DefaultFormPrintsCorrectedQuotient) {
 }
 
 TEST_F(FixupExample, RationalFormAddsSignsAndProducts) {
-  ground::trace_bitmap = 4096;
+  ground::trace_bitmap = bit::rational;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   EXPECT_EQ(out,
             "\n Function =\n  ((\n"
@@ -54,7 +56,7 @@ TEST_F(FixupExample, RationalFormAddsSignsAndProducts) {
 }
 
 TEST_F(FixupExample, NegativeSignChangesOnlyTheNumerator) {
-  ground::trace_bitmap = 4096 | 64;
+  ground::trace_bitmap = bit::rational | bit::resources;
   EXPECT_EQ(output::print_tree_buf(-1, Wijkl, V), 0);
   EXPECT_EQ(out,
             "Topological formula: -(Wijkl, 2-trees) / (V, 1-trees)\n"
@@ -71,7 +73,7 @@ TEST_F(FixupExample, NegativeSignChangesOnlyTheNumerator) {
 }
 
 TEST_F(FixupExample, TraceLinesComeInOrderBeforeEachStepsOutput) {
-  ground::trace_bitmap = 4 | 16 | 32;
+  ground::trace_bitmap = bit::entries | bit::ohm_units | bit::common_factors;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   // Bit 16 lists the factors and clears them, so the function is printed in
   // tree-admittance form.
@@ -115,11 +117,11 @@ TEST_F(FixupExample, FactorsStayForTheNextFunctionWithoutBit16) {
 }
 
 TEST_F(FixupExample, Bit512PrintsOnlyTheEnd) {
-  ground::trace_bitmap = 512;
+  ground::trace_bitmap = bit::no_terms;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   EXPECT_EQ(out, "\n End:\n\n");
   out.clear();
-  ground::trace_bitmap = 512 | 2;
+  ground::trace_bitmap = bit::no_terms | bit::raw_trees;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   EXPECT_EQ(out, "Topological formula:  (Wijkl, 2-trees) / (V, 1-trees)\n\n End:\n\n");
   EXPECT_EQ(trees::numerator_store().termlist, nullptr);
@@ -136,7 +138,7 @@ TEST_F(FixupExample, RefusedCopyBlockPrintsItsMessageAndReleasesTheCopies) {
   for (long request = 1; request <= 6; ++request) {
     SCOPED_TRACE(request);
     out.clear();
-    ground::trace_bitmap = 4;
+    ground::trace_bitmap = bit::entries;
     memory::fail_from(request);
     EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 1);
     memory::reset_failures();
@@ -189,7 +191,7 @@ TEST_F(CrowdedColumn, CorrectionGrowsPoly) {
   ASSERT_EQ(output::copy_term_store(+1, trees::numerator_slot, Wijkl), 0);
   ASSERT_EQ(output::copy_term_store(+1, trees::denominator_slot, V), 0);
   output::combineinit();
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   EXPECT_EQ(output::fixup(), 0);
   const trees::term_store& numerator = trees::numerator_store();
   EXPECT_EQ(numerator.poly_size, 208);
@@ -203,7 +205,7 @@ TEST_F(CrowdedColumn, CorrectionGrowsPoly) {
 }
 
 TEST_F(CrowdedColumn, RefusedGrowthPrintsTheEmptyFrame) {
-  for (std::uint32_t bits : {0u, 4096u}) {
+  for (std::uint32_t bits : {0u, bit::rational}) {
     SCOPED_TRACE(bits);
     out.clear();
     ground::trace_bitmap = bits;

@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 constexpr int V = 0, Wijkl = 1;
 
 // Column p of a store as "coefficient*symbol^exponent..." per listed term.
@@ -98,7 +100,7 @@ TEST_F(OutputTest, CommonSignDivisorSymbolsAndPowerAreCancelled) {
   add(Wijkl, 2, {"G1", "C1"});
   add(Wijkl, -4, {"G1", "G2", "C1", "C1"});
   add(V, 6, {"G1", "G1", "C1"});
-  ground::trace_bitmap = 32;
+  ground::trace_bitmap = bit::common_factors;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   const char* const listing = "common factors to cancel in all terms of both num and denom:\n+2  G1    C1   \n";
   EXPECT_EQ(out, std::string("Topological formula:  (Wijkl, 2-trees) / (V, 1-trees)\n") + listing + listing +
@@ -117,7 +119,7 @@ TEST_F(OutputTest, AllNegativeCoefficientsChangeSign) {
   name_symbols({"G1", "G2"});
   add(Wijkl, -2, {"G1", "G1"});
   add(V, -4, {"G1", "G1", "G2"});
-  ground::trace_bitmap = 32;
+  ground::trace_bitmap = bit::common_factors;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   const char* const listing = "common factors to cancel in all terms of both num and denom:\n-2  G1^2 \n";
   EXPECT_EQ(out, std::string("Topological formula:  (Wijkl, 2-trees) / (V, 1-trees)\n") + listing + listing +
@@ -132,7 +134,7 @@ TEST_F(OutputTest, NothingLeftToCancelListsNoSymbol) {
   name_symbols({"G1"});
   add(Wijkl, 0, {"G1"});
   add(V, 0, {"G1"});
-  ground::trace_bitmap = 32;
+  ground::trace_bitmap = bit::common_factors;
   EXPECT_EQ(output::print_tree_buf(+1, Wijkl, V), 0);
   const char* const listing = "common factors to cancel in all terms of both num and denom:\n-1 \n";
   EXPECT_EQ(out, std::string("Topological formula:  (Wijkl, 2-trees) / (V, 1-trees)\n") + listing + listing +
@@ -225,7 +227,7 @@ TEST_F(PolyListing, DefaultForm) {
 }
 
 TEST_F(PolyListing, RationalForm) {
-  ground::trace_bitmap = 4096;
+  ground::trace_bitmap = bit::rational;
   output::lowest_power = 0;
   output::print_poly(store());
   EXPECT_EQ(out,

@@ -14,11 +14,14 @@
 #include "ground/workers.h"
 #include "support/networks.h"
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
 #include "trees/term_store.h"
 
 namespace {
+
+namespace bit = ground::trace_bit;
 
 // The bench's networks with the selection of each test.
 std::string rc_ladder(int n, const std::string& selection) { return test_networks::netlist("rc_ladder", n, selection); }
@@ -126,7 +129,8 @@ TEST(ParallelSearch, SplitsAtTheProgramsOwnThresholdOnlyWhenTheSearchIsLarge) {
 TEST(ParallelSearch, TraceBit64AndTheTreeTracesKeepTheSearchOnOneThread) {
   // Bit 64 prints the raw-tree counts and the store's growth in the order of
   // one search; bit 2 prints every raw tree from the full search.
-  for (const char* trace : {"t 64\n", "t 2\n"}) {
+  for (const std::uint32_t bits : {bit::resources, bit::raw_trees}) {
+    const std::string trace = test_support::trace_statement(bits);
     SCOPED_TRACE(trace);
     const std::string input = rc_ladder(4, std::string("p g21\n") + trace);
     const outcome alone = run_on(input, 1, 1);
@@ -227,9 +231,9 @@ TEST(PrunedSearch, EntersNoBranchWithoutACommonTree) {
     std::string input;
   };
   const active_case cases[] = {
-      {"gmc_ladder_9", gmc_ladder(9, "p g21\np y12\nt 64\n")},
-      {"hybrid_pi_4", hybrid_pi(4, "p g21\np z11\nt 64\n")},
-      {"sallen_key_opamp_3", sallen_key_opamp(3, "p g21\nt 64\n")},
+      {"gmc_ladder_9", gmc_ladder(9, "p g21\np y12\n" + test_support::trace_statement(bit::resources))},
+      {"hybrid_pi_4", hybrid_pi(4, "p g21\np z11\n" + test_support::trace_statement(bit::resources))},
+      {"sallen_key_opamp_3", sallen_key_opamp(3, "p g21\n" + test_support::trace_statement(bit::resources))},
   };
   for (const active_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,12 +252,12 @@ TEST(PrunedSearch, EntersNoBranchWithoutACommonTree) {
 // where they need few (the Sallen-Key op-amp cascade: under 4 per tree),
 // where a check would cost more than the states it saves.
 TEST(PrunedSearch, KeepsTheWitnessWhereItPays) {
-  const outcome ladder = run_on(gmc_ladder(9, "p g21\np y12\nt 64\n"), 1, 0);
+  const outcome ladder = run_on(gmc_ladder(9, "p g21\np y12\n" + test_support::trace_statement(bit::resources)), 1, 0);
   const long ladder_trees = printed_common_trees(ladder.output);
   EXPECT_GT(ladder.checks, 0);
   EXPECT_LE(ladder.states, 2 * ladder_trees + 4 * (4 + limits::witness_after));
 
-  const outcome cascade = run_on(sallen_key_opamp(3, "p g21\nt 64\n"), 1, 0);
+  const outcome cascade = run_on(sallen_key_opamp(3, "p g21\n" + test_support::trace_statement(bit::resources)), 1, 0);
   EXPECT_EQ(cascade.checks, 0);
   EXPECT_LE(cascade.states, limits::witness_states_per_tree * printed_common_trees(cascade.output));
 }

@@ -15,10 +15,13 @@
 #include "output/results.h"
 #include "sparam/embedding.h"
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 #include "trees/enumeration.h"
 #include "trees/term_store.h"
 
 namespace {
+
+namespace bit = ground::trace_bit;
 
 template <class Table>
 bool all_zero(const Table& table) {
@@ -29,7 +32,10 @@ bool all_zero(const Table& table) {
 // networks, every diagnostic; then a netlist stopped by an unknown word with
 // a separator still held by the lexer.
 const std::string state_heavy_input =
-    "t 5503 r1 1 2 v 10 c1 2 0 l1 2 3 m1 3 0 4 0 gm1 4 0 1 0 x o1 5 0 4 3\n"
+    test_support::trace_statement(bit::input_dump | bit::raw_trees | bit::entries | bit::permutations |
+                                  bit::ohm_units | bit::common_factors | bit::resources | bit::term_lines |
+                                  bit::norm_walk | bit::rational) +
+    "r1 1 2 v 10 c1 2 0 l1 2 3 m1 3 0 4 0 gm1 4 0 1 0 x o1 5 0 4 3\n"
     "y1 5 0 z1 4 5 v 2.5 f 1 0 5 0 n1 1 0 n2 5 0 n 1 p g21 p s21 p F12 e\n"
     "qq 1 2\n";
 

@@ -9,6 +9,12 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+// The bit that has no test of its own and turns on what the masks
+// bit::mask_fa and bit::mask_ba select, the formula lines among them.
+constexpr std::uint32_t bit_of_the_masks_alone = 128;
+static_assert((bit::mask_fa & bit::mask_ba & bit_of_the_masks_alone) != 0);
+
 using namespace tree_test;
 
 struct listed_edge {
@@ -104,7 +110,7 @@ TEST_F(SetupTopofun, TraceLineNamesEveryFormulaAndItsTreeKind) {
                             "(Wklij, 2-trees)", "(Uijkl, 3-trees)", "(unconjugated Uijkl, 3-trees)",
                             "(unconjugated Wijkl, 2-trees)"};
   for (int topofun = 0; topofun < limits::topofun_count; ++topofun) {
-    ground::trace_bitmap = 128;
+    ground::trace_bitmap = bit_of_the_masks_alone;
     const std::string out = captured([topofun] { setup(topofun); });
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string("Topological formula: ") + expected[topofun] + " \n");
     trees::free_term_store(trees::term_stores[topofun]);
@@ -114,7 +120,7 @@ TEST_F(SetupTopofun, TraceLineNamesEveryFormulaAndItsTreeKind) {
 
 TEST_F(SetupTopofun, OpampCountLineAfterEverySuccessfulEnumeration) {
   install_network(3, {{"r1", 1, 2}, {"r2", 2, 3}}, {{"o1", 3, 1, 1, 2}}, {1, 2, 3, 1});
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string out = captured([] {
     setup(catalogue::V);
     setup(catalogue::Wklkl);
@@ -132,7 +138,7 @@ TEST_F(SetupTopofun, StoreThatCannotBeAllocatedSkipsTheFormula) {
   for (int failing = 1; failing <= 3; ++failing) {
     memory::reset_failures();
     memory::fail_from(failing);
-    ground::trace_bitmap = 64;
+    ground::trace_bitmap = bit::resources;
     const std::string out = captured([] { setup(catalogue::Wijij); });
     EXPECT_EQ(out, std::string("Topological formula: (Wijij, 2-trees) \n") + messages[failing - 1]);
     EXPECT_EQ(trees::topofun_evaluated[catalogue::Wijij], 0);

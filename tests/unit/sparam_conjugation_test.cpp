@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 using namespace test_support;
 using namespace sparam_test;
 
@@ -39,7 +41,7 @@ void embedded_n1_element(const char* element, double value = 0.0) {
 
 TEST_F(Conjugation, CapacitorOfANormalizingNetworkIsNegatedAndTheDumpNamesTheNumerators) {
   embedded_n1_element("c3", 1e-6);
-  ground::trace_bitmap = 1;
+  ground::trace_bitmap = bit::input_dump;
   ASSERT_EQ(sparam::conjugate_normalizing_networks(), 0);
 
   // c3 now runs from 7 (node 4) to m1 = 13; the op-amp holds 13 at the
@@ -130,7 +132,7 @@ TEST_F(Conjugation, WithoutNormalizingNetworksOnlyTheDumpLineChanges) {
   one_port("c2", 2, 0);
   ports(1, 0, 2, 0);
   end_netlist();
-  ground::trace_bitmap = 1;
+  ground::trace_bitmap = bit::input_dump;
   ASSERT_EQ(sparam::embed_denominators(), 0);
   std::string denominators_dump = out;
   const tables_snapshot embedded = tables_snapshot::take();
@@ -195,7 +197,7 @@ TEST_F(Conjugation, MutualInductanceIsNegatedByReversingItsCouplingSources) {
   ASSERT_NE(sparam::norm_branch_list[active_edges[1].name], 0);
   ASSERT_NE(sparam::norm_branch_list[active_edges[4].name], 0);
   const tables_snapshot embedded = tables_snapshot::take();
-  ground::trace_bitmap = 4;
+  ground::trace_bitmap = bit::entries;
 
   ASSERT_EQ(sparam::conjugate_normalizing_networks(), 0);
   expect_active(1, {5, 5, 8, 4, 7});
@@ -229,7 +231,7 @@ TEST_F(Conjugation, ControlledSourceOfANormalizingNetworkIsNotChanged) {
 
 TEST_F(Conjugation, Bit4AnnouncesEachNegatedPassiveElement) {
   embedded_n1_element("C3");
-  ground::trace_bitmap = 4;
+  ground::trace_bitmap = bit::entries;
   ASSERT_EQ(sparam::conjugate_normalizing_networks(), 0);
   EXPECT_EQ(out, "conjugate_normalizing_networks entered\nnegate_passive_element entered\n");
 }

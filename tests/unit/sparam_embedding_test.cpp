@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 using namespace test_support;
 using namespace sparam_test;
 
@@ -32,7 +34,7 @@ void two_resistors() {
 
 TEST_F(Embedding, WithoutNormalizingNetworksBuildsBothPortsAndDumpsThem) {
   two_resistors();
-  ground::trace_bitmap = 1;
+  ground::trace_bitmap = bit::input_dump;
   ASSERT_EQ(sparam::embed_denominators(), 0);
 
   // e1..e8 are the nodes 4..11 (the old extra node 4 is reused), the new
@@ -287,14 +289,14 @@ void touching_network() {
 
 TEST_F(Embedding, Bit1024ListsTheMarksAfterEachWalk) {
   touching_network();
-  ground::trace_bitmap = 1024;
+  ground::trace_bitmap = bit::norm_walk;
   ASSERT_EQ(sparam::embed_denominators(), 0);
   EXPECT_EQ(out, std::string(touching_listing) + touching_listing);
 }
 
 TEST_F(Embedding, WithoutBit1024TheMarksAreNotListed) {
   touching_network();
-  ground::trace_bitmap = 0xffffffffu & ~(1u | 4u | 1024u);
+  ground::trace_bitmap = ~(bit::input_dump | bit::entries | bit::norm_walk);
   ASSERT_EQ(sparam::embed_denominators(), 0);
   EXPECT_EQ(out, "");
 }
@@ -308,7 +310,7 @@ TEST_F(Embedding, Bit4AnnouncesTheEmbeddingAndEachWalk) {
   n1(7, 8);
   n2(9, 10);
   end_netlist();
-  ground::trace_bitmap = 4;
+  ground::trace_bitmap = bit::entries;
   ASSERT_EQ(sparam::embed_denominators(), 0);
   EXPECT_EQ(out,
             "entered s-param\n"

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 using namespace tree_test;
 
 class TermStore : public ::testing::Test {
@@ -77,7 +79,7 @@ TEST_F(TermStore, TermRowsDoubleWhenTheLastSpareRowIsWritten) {
   for (int i = 0; i < 4471; ++i) ASSERT_EQ(insert_numbered(store(), i, i % 43), 0);
   EXPECT_EQ(store().term_count, 4471);
   EXPECT_EQ(store().termlist_size, 4472);
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 4471 % 43), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing termlist and termvalue\n"
@@ -99,7 +101,7 @@ TEST_F(TermStore, TermRowsDoubleWhenTheLastSpareRowIsWritten) {
 TEST_F(TermStore, PolyDoublesWhenAColumnReaches103Entries) {
   for (int i = 0; i < 102; ++i) ASSERT_EQ(insert_numbered(store(), i, 7), 0);
   EXPECT_EQ(store().poly_size, 104);
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 102, 7), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing poly\n"
@@ -201,7 +203,7 @@ TEST_F(StoreFailure, TermRowsThatCannotGrowAbandonTheFormula) {
   // after the three first blocks and the six poly growths fails.
   install_network(7, complete_network(7), {}, {1, 2, 3, 4});
   memory::fail_from(3 + 6 + 1);
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string v_out = test_support::mask_timing(captured([] { setup(catalogue::V); }));
   std::string v_expected =
       "Topological formula: (V, 1-trees) \n"

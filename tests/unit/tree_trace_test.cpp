@@ -9,6 +9,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 using namespace tree_test;
 
 const std::string blanks_line = "\n" + std::string(1024, ' ') + "\n";
@@ -35,7 +37,7 @@ void install_gm_stage() {
 
 TEST_F(TreeTrace, ParallelPairUnderBits2And8And256) {
   install_parallel_pair();
-  ground::trace_bitmap = 2 | 8 | 256;
+  ground::trace_bitmap = bit::raw_trees | bit::permutations | bit::term_lines;
   const std::string out = captured([] { setup(catalogue::V); });
   // Anchor first (both ends unlabelled: group 1), then r1 joins node 2 and
   // completes the tree; backtracking restores "r1 deleted" and r2 completes
@@ -85,7 +87,7 @@ TEST_F(TreeTrace, ParallelPairUnderBits2And8And256) {
 
 TEST_F(TreeTrace, GmStageVAndWijklUnderBits2And8And64And256) {
   install_gm_stage();
-  ground::trace_bitmap = 2 | 8 | 64 | 256;
+  ground::trace_bitmap = bit::raw_trees | bit::permutations | bit::resources | bit::term_lines;
   const std::string out = captured([] {
     setup(catalogue::V);
     setup(catalogue::Wijkl);
@@ -182,7 +184,7 @@ TEST_F(TreeTrace, VerdictsOfTheOpampAndFormTests) {
   const int edges = load(2, {passive(1, 2), passive(1, 2, formula::edge_class::opamp),
                              passive(1, 2, formula::edge_class::port1)},
                          {"r", "o", "f"});
-  ground::trace_bitmap = 2 | 64;
+  ground::trace_bitmap = bit::raw_trees | bit::resources;
   std::string out = captured([edges] { EXPECT_EQ(run_product(2, edges, 2), 0); });
   const std::size_t cut = out.find(blanks_line);
   ASSERT_NE(cut, std::string::npos);
@@ -199,7 +201,7 @@ TEST_F(TreeTrace, VerdictsOfTheOpampAndFormTests) {
 
 TEST_F(TreeTrace, Bit64AloneGivesHeaderAndCountsOnly) {
   install_parallel_pair();
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   EXPECT_EQ(captured([] { setup(catalogue::V); }),
             "Topological formula: (V, 1-trees) \n"
             "product:: minty_nodes:3, edges:3, actual_nodes:2, form:0, topofun:0\n"
@@ -210,7 +212,7 @@ TEST_F(TreeTrace, Bit64AloneGivesHeaderAndCountsOnly) {
 
 TEST_F(TreeTrace, DisconnectedNetworkCountsNothing) {
   install_network(3, {{"r1", 1, 2}}, {}, {1, 2, 3, 2});
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   EXPECT_EQ(captured([] { setup(catalogue::V); }),
             "Topological formula: (V, 1-trees) \n"
             "product:: minty_nodes:4, edges:2, actual_nodes:3, form:0, topofun:0\n"
@@ -223,7 +225,7 @@ TEST_F(TreeTrace, DisconnectedNetworkCountsNothing) {
 
 TEST_F(TreeTrace, Bit512StoresNothingButStillPrintsTermLines) {
   install_parallel_pair();
-  ground::trace_bitmap = 256 | 512;
+  ground::trace_bitmap = bit::term_lines | bit::no_terms;
   EXPECT_EQ(captured([] { setup(catalogue::V); }), " 1, 1, 0, 0, 0, 1:,  2\n 1, 1, 0, 0, 0, 1:,  3\n");
   const trees::term_store& store = trees::term_stores[0];
   EXPECT_EQ(store.term_count, 0);

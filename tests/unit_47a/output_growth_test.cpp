@@ -5,6 +5,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 constexpr int V = 0, Wijkl = 1;
 
 class CrowdedColumn : public OutputTest {
@@ -19,7 +21,7 @@ TEST_F(CrowdedColumn, CorrectionGrowsPolyWithTheOlderMessages) {
   ASSERT_EQ(output::copy_term_store(+1, trees::numerator_slot, Wijkl), 0);
   ASSERT_EQ(output::copy_term_store(+1, trees::denominator_slot, V), 0);
   output::combineinit();
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   EXPECT_EQ(output::fixup(), 0);
   EXPECT_EQ(trees::numerator_store().poly_size, 208);
   EXPECT_EQ(trees::numerator_store().power_count[1], 104);

@@ -9,6 +9,8 @@
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 using namespace tree_test;
 
 class SplitGrowth : public ::testing::Test {
@@ -27,7 +29,7 @@ class SplitGrowth : public ::testing::Test {
 
 TEST_F(SplitGrowth, TermRowsGrowInTwoCallsWithTheirOwnMessages) {
   fill_to_last_spare_row();
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 0), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing termlist orig size =4472, orig ptr =0x########\n"
@@ -45,7 +47,7 @@ TEST_F(SplitGrowth, TermRowsGrowInTwoCallsWithTheirOwnMessages) {
 
 TEST_F(SplitGrowth, PolyGrowthMessages) {
   for (int i = 0; i < 102; ++i) ASSERT_EQ(insert_numbered(store(), i, 9), 0);
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 102, 9), 0); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing poly orig size =104, orig ptr =0x########\n"
@@ -70,7 +72,7 @@ TEST_F(SplitGrowth, RefusedTermRowsBesideGrantedValues) {
   fill_to_last_spare_row();
   memory::reset_failures();
   memory::fail_above(trees::row_bytes_for(limits::symbols) * 4472);
-  ground::trace_bitmap = 64;
+  ground::trace_bitmap = bit::resources;
   const std::string out = captured([] { EXPECT_EQ(insert_numbered(store(), 4471, 0), 1); });
   EXPECT_EQ(test_support::mask_timing(out),
             "resizing termlist orig size =4472, orig ptr =0x########\n"

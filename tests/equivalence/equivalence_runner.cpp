@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include "ground/trace.h"
+
 namespace {
 
 std::string temp_dir;
@@ -155,12 +157,29 @@ const char* const parameter_names[] = {"g11", "g12", "g21", "g22", "h11", "h12",
 // tells the searches apart; the others switch the paths they print on. The
 // bits 2, 8 and 256 print every tree or term and select the full search in
 // both programs; they are drawn for small networks only.
-const unsigned trace_choices[] = {0, 64, 64, 64, 64 | 4096, 64 | 16, 64 | 32, 128, 64 | 512, 1 | 64, 4 | 64, 2, 8, 256};
+namespace bit = ground::trace_bit;
+// The bit that has no test of its own: what bit::mask_fa and bit::mask_ba
+// select, the formula lines and edge tables.
+constexpr unsigned masks_alone = 128;
+const unsigned trace_choices[] = {0,
+                                  bit::resources,
+                                  bit::resources,
+                                  bit::resources,
+                                  bit::resources | bit::rational,
+                                  bit::resources | bit::ohm_units,
+                                  bit::resources | bit::common_factors,
+                                  masks_alone,
+                                  bit::resources | bit::no_terms,
+                                  bit::input_dump | bit::resources,
+                                  bit::entries | bit::resources,
+                                  bit::raw_trees,
+                                  bit::permutations,
+                                  bit::term_lines};
 
 std::string random_netlist(generator& g) {
   std::ostringstream out;
   const unsigned trace = trace_choices[g.below(static_cast<int>(std::size(trace_choices)))];
-  const bool every_tree_printed = (trace & (2 | 8 | 256)) != 0;
+  const bool every_tree_printed = (trace & (bit::raw_trees | bit::permutations | bit::term_lines)) != 0;
   const bool all_functions = g.chance(25);
   const int nodes = 2 + g.below(every_tree_printed ? 3 : all_functions ? 5 : 6);  // labels 0..nodes-1
   auto node = [&] { return g.below(nodes); };
@@ -263,7 +282,11 @@ int files_mode(const std::string& dir, const std::string& fast, const std::strin
     const struct {
       unsigned trace;
       bool all;
-    } variants[] = {{0, false}, {64, false}, {64 | 16 | 32 | 4096, false}, {128, false}, {64, true}};
+    } variants[] = {{0, false},
+                    {bit::resources, false},
+                    {bit::resources | bit::ohm_units | bit::common_factors | bit::rational, false},
+                    {masks_alone, false},
+                    {bit::resources, true}};
     // All 32 functions only for the smaller networks: the full search's
     // evaluation takes long on the larger ones.
     const long elements = std::count(netlist.begin(), netlist.end(), '\n') - 4;
@@ -285,7 +308,7 @@ int memory_mode(const std::string& dir, const std::string& fast_probe, const std
   for (const std::string& file : network_files(dir)) {
     const std::string netlist = slurp(file);
     bool failed_while_split = false;
-    for (unsigned trace : {0u, 64u}) {
+    for (unsigned trace : {0u, bit::resources}) {
       if (!threads.empty() && trace != 0) continue;
       const std::string input = variant(netlist, trace, false);
       const std::string path = write_temp(input);
@@ -351,7 +374,7 @@ int threads_mode(std::uint64_t seed, int count, const std::string& dir, const st
   std::cout << split_random << " threaded runs of random inputs were split\n";
   for (const std::string& file : network_files(dir)) {
     const std::string netlist = slurp(file);
-    for (unsigned trace : {0u, 128u}) {
+    for (unsigned trace : {0u, masks_alone}) {
       const std::string input = variant(netlist, trace, false);
       const std::string path = write_temp(input);
       int split_runs = 0;

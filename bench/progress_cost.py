@@ -24,10 +24,7 @@ import network_families as networks  # noqa: E402
 
 
 def equal_ladder(n):
-    lines = ["{RC ladder of equal sections}"]
-    for k in range(1, n + 1):
-        lines += [f"r {100 if k == 1 else k - 1} {k}", f"c {k} 0"]
-    return "\n".join(lines + [f"f 100 0 {n} 0", "p g21", "end"]) + "\n"
+    return networks.rc_ladder(n, shared_names=True).netlist()
 
 
 def timed(program, netlist, on_terminal):

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "support/run_capture.h"
+#include "support/trace_statement.h"
 
 namespace {
 
+namespace bit = ground::trace_bit;
+
 struct warning_case {
   const char* name;
-  const char* input;
+  std::string input;
   const char* warnings;  // the whole of standard error
   const char* shown;     // must appear on standard output ("" for nothing to look for)
 };
@@ -76,7 +79,8 @@ const warning_case warning_cases[] = {
      "brantel47b: warning: function g21: a printed coefficient is inf or nan (numeric overflow: the values are too "
      "large or too small to multiply in double precision)\n",
      "inf"},
-    {"value_goes_to_the_next_element", "t 1\nf 1 0 1 0 v 5\nr1 1 0\np z11\ne\n",
+    {"value_goes_to_the_next_element",
+     test_support::trace_statement(bit::input_dump) + "f 1 0 1 0 v 5\nr1 1 0\np z11\ne\n",
      "brantel47b: line 2: warning: value 5 goes to r1, the element after it (a v statement gives its value to the "
      "element just before it, and 'f' stands between)\n",
      "  2, r1 5\n"},

@@ -11,7 +11,7 @@ The inputs, all taken from the current tree:
            run the bench takes its tree counts from
 
 Standard output must be the same byte for byte, and so must the exit
-status. The elapsed-time figure is masked, and so are the "=0x..." pointer
+status; standard error is not compared. The elapsed-time figure is masked, and so are the "=0x..." pointer
 values of the term-store growth messages, which differ from run to run of
 one and the same program. The last line printed is "same N differ N";
 before it, every case that differs, with its first differing line.
@@ -67,7 +67,9 @@ def run_masked(program, netlist, into):
     with tempfile.TemporaryFile() as stdin, open(into, "wb") as sink:
         stdin.write(netlist)
         stdin.seek(0)
-        proc = subprocess.Popen([program], stdin=stdin, stdout=subprocess.PIPE)
+        # Standard error (warnings, the progress line on a terminal) is not
+        # what is compared.
+        proc = subprocess.Popen([program], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         for line in proc.stdout:
             if b"{elapsed time:" in line:
                 line = ELAPSED.sub(b"{elapsed time: #/1000 sec.}", line)

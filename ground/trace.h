@@ -17,6 +17,7 @@ inline constexpr std::uint32_t permutations = 8;     // common trees, permutatio
 inline constexpr std::uint32_t ohm_units = 16;       // ohm-unit factors before each function
 inline constexpr std::uint32_t common_factors = 32;  // cancelled common factors
 inline constexpr std::uint32_t resources = 64;       // resource report, tree counts, growth
+inline constexpr std::uint32_t masks_alone = 128;    // no text of its own: passes the two masks below
 inline constexpr std::uint32_t term_lines = 256;     // one line per term offered to a store
 inline constexpr std::uint32_t no_terms = 512;       // store nothing, print headers only
 inline constexpr std::uint32_t norm_walk = 1024;     // norm_branch_list after each walk

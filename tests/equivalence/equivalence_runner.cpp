@@ -160,7 +160,7 @@ const char* const parameter_names[] = {"g11", "g12", "g21", "g22", "h11", "h12",
 namespace bit = ground::trace_bit;
 // The bit that has no test of its own: what bit::mask_fa and bit::mask_ba
 // select, the formula lines and edge tables.
-constexpr unsigned masks_alone = 128;
+constexpr unsigned masks_alone = bit::masks_alone;
 const unsigned trace_choices[] = {0,
                                   bit::resources,
                                   bit::resources,

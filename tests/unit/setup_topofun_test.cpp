@@ -10,10 +10,9 @@
 namespace {
 
 namespace bit = ground::trace_bit;
-// The bit that has no test of its own and turns on what the masks
-// bit::mask_fa and bit::mask_ba select, the formula lines among them.
-constexpr std::uint32_t bit_of_the_masks_alone = 128;
-static_assert((bit::mask_fa & bit::mask_ba & bit_of_the_masks_alone) != 0);
+// The bit that has no test of its own turns on what the masks bit::mask_fa
+// and bit::mask_ba select, the formula lines among them.
+static_assert((bit::mask_fa & bit::mask_ba & bit::masks_alone) != 0);
 
 using namespace tree_test;
 
@@ -110,7 +109,7 @@ TEST_F(SetupTopofun, TraceLineNamesEveryFormulaAndItsTreeKind) {
                             "(Wklij, 2-trees)", "(Uijkl, 3-trees)", "(unconjugated Uijkl, 3-trees)",
                             "(unconjugated Wijkl, 2-trees)"};
   for (int topofun = 0; topofun < limits::topofun_count; ++topofun) {
-    ground::trace_bitmap = bit_of_the_masks_alone;
+    ground::trace_bitmap = bit::masks_alone;
     const std::string out = captured([topofun] { setup(topofun); });
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string("Topological formula: ") + expected[topofun] + " \n");
     trees::free_term_store(trees::term_stores[topofun]);

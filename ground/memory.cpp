@@ -1,46 +1,299 @@
 #include "ground/memory.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ground/settings.h"
 
 namespace memory {
 
 namespace {
-long request_count = 0;          // obtain and resize calls since the last reset
-long failing_request = 0;        // first request number that fails, 0 = none
-std::size_t byte_ceiling = 0;    // requests above this size fail, 0 = none
 
-bool refused(std::size_t bytes) {
-  ++request_count;
-  if (failing_request > 0 && request_count >= failing_request) return true;
-  if (byte_ceiling > 0 && bytes > byte_ceiling) return true;
-  return false;
+// Every block starts with a header that keeps its size, so that release and
+// resize know what the block held; 16 bytes keep the caller's part aligned
+// as malloc aligns (the sort keys hold 128-bit integers).
+struct alignas(16) block_header {
+  std::size_t bytes;
+};
+static_assert(sizeof(block_header) == 16);
+
+// Memory held besides the blocks: the fixed tables of the program (a few
+// MB), thread stacks touched, the C library's own. The default budget
+// leaves this much of what the machine offers.
+constexpr std::size_t fixed_margin = std::size_t{64} << 20;
+
+// The budget found at start and the accounting of the blocks.
+struct allocator_state {
+  std::size_t found_budget = SIZE_MAX;     // from the environment or the machine; SIZE_MAX = none found
+  std::atomic<std::size_t> budget{SIZE_MAX};  // in force: found_budget, or a test's
+  std::atomic<std::size_t> held{0};        // bytes of the blocks held (headers not counted)
+  std::atomic<bool> budget_refused{false};  // a request was refused by the budget since note_given_up
+  bool warned = false;                      // the budget warning was given (main thread only)
+  std::atomic<long> request_count{0};       // store requests since the last reset
+  std::atomic<long> failing_request{0};     // first store request number that fails, 0 = none
+  std::atomic<std::size_t> byte_ceiling{0};  // requests above this size fail, 0 = none
+  allocator_state();
+};
+
+// A number from a file that holds one (cgroup limits); "max" and anything
+// unreadable give SIZE_MAX.
+std::size_t number_in_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return SIZE_MAX;
+  unsigned long long value = 0;
+  const int read = std::fscanf(file, "%llu", &value);
+  std::fclose(file);
+  return read == 1 && value < SIZE_MAX ? static_cast<std::size_t>(value) : SIZE_MAX;
 }
+
+// MemAvailable of /proc/meminfo in bytes, SIZE_MAX when not found.
+std::size_t memory_available() {
+  std::FILE* file = std::fopen("/proc/meminfo", "r");
+  if (!file) return SIZE_MAX;
+  char line[256];
+  std::size_t bytes = SIZE_MAX;
+  while (std::fgets(line, sizeof line, file)) {
+    unsigned long long kilobytes = 0;
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+      bytes = static_cast<std::size_t>(kilobytes) * 1024;
+      break;
+    }
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// The smallest memory limit of the process's control group: version 2
+// (memory.max) and version 1 (memory.limit_in_bytes), at the group's own path
+// from /proc/self/cgroup and at the root of the mount (which is the group's
+// own inside a container). SIZE_MAX when none is set.
+std::size_t control_group_limit() {
+  std::size_t limit = std::min(number_in_file("/sys/fs/cgroup/memory.max"),
+                               number_in_file("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
+  std::FILE* file = std::fopen("/proc/self/cgroup", "r");
+  if (!file) return limit;
+  char line[4096];
+  while (std::fgets(line, sizeof line, file)) {
+    std::string entry(line);
+    if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+    const std::size_t first = entry.find(':');
+    const std::size_t second = first == std::string::npos ? first : entry.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = entry.substr(first + 1, second - first - 1);
+    const std::string path = entry.substr(second + 1);
+    if (path.empty() || path == "/" || path.find("..") != std::string::npos) continue;
+    if (controllers.empty())
+      limit = std::min(limit, number_in_file("/sys/fs/cgroup" + path + "/memory.max"));
+    else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+      limit = std::min(limit, number_in_file("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes"));
+  }
+  std::fclose(file);
+  return limit;
+}
+
+std::size_t machine_budget() {
+  const std::size_t offered = std::min(memory_available(), control_group_limit());
+  if (offered == SIZE_MAX) return SIZE_MAX;
+  return offered > 2 * fixed_margin ? offered - fixed_margin : offered / 2;
+}
+
+unsigned long long megabytes(std::size_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
+
+allocator_state::allocator_state() {
+  found_budget = machine_budget();
+  if (const char* text = std::getenv("BRANTEL_MEMORY_LIMIT")) {
+    std::size_t bytes = 0;
+    if (parse_byte_count(text, bytes)) {
+      found_budget = bytes;
+    } else if (found_budget == SIZE_MAX) {
+      std::fprintf(stderr,
+                   "%s: warning: BRANTEL_MEMORY_LIMIT '%s' is not a byte count such as 200M; no memory budget "
+                   "applies\n",
+                   ground::settings.program_name, text);
+    } else {
+      std::fprintf(stderr,
+                   "%s: warning: BRANTEL_MEMORY_LIMIT '%s' is not a byte count such as 200M; the default budget "
+                   "of %llu MB applies\n",
+                   ground::settings.program_name, text, megabytes(found_budget));
+    }
+  }
+  budget.store(found_budget);
+}
+
+allocator_state& state() {
+  static allocator_state the_state;
+  return the_state;
+}
+
+// Found at program start, so that a malformed limit is reported before any
+// output and MemAvailable is read before the program takes any of it.
+struct budget_found_at_start {
+  budget_found_at_start() { state(); }
+} found_at_start;
+
+// Counts a store request; true when failure injection refuses it.
+bool injected_store_refusal(allocator_state& s, std::size_t bytes) {
+  const long number = s.request_count.fetch_add(1) + 1;
+  const long failing = s.failing_request.load();
+  if (failing > 0 && number >= failing) return true;
+  const std::size_t ceiling = s.byte_ceiling.load();
+  return ceiling > 0 && bytes > ceiling;
+}
+
+// A scratch request is refused once the next store request would be.
+bool injected_scratch_refusal(allocator_state& s, std::size_t bytes) {
+  const long failing = s.failing_request.load();
+  if (failing > 0 && s.request_count.load() + 1 >= failing) return true;
+  const std::size_t ceiling = s.byte_ceiling.load();
+  return ceiling > 0 && bytes > ceiling;
+}
+
+// Takes `more` bytes out of the budget; false (nothing taken) when they do
+// not fit.
+bool reserve(allocator_state& s, std::size_t more) {
+  const std::size_t limit = s.budget.load();
+  std::size_t now = s.held.load();
+  do {
+    if (more > limit || now > limit - more) {
+      s.budget_refused.store(true);
+      return false;
+    }
+  } while (!s.held.compare_exchange_weak(now, now + more));
+  return true;
+}
+
+void unreserve(allocator_state& s, std::size_t bytes) { s.held.fetch_sub(bytes); }
+
+block_header* header_of(void* block) { return static_cast<block_header*>(block) - 1; }
+
+void* obtain_block(allocator_state& s, std::size_t bytes, bool cleared = false) {
+  if (bytes > SIZE_MAX - sizeof(block_header) || !reserve(s, bytes)) return nullptr;
+  auto* header = static_cast<block_header*>(cleared ? std::calloc(1, sizeof(block_header) + bytes)
+                                                    : std::malloc(sizeof(block_header) + bytes));
+  if (!header) {
+    unreserve(s, bytes);
+    return nullptr;
+  }
+  header->bytes = bytes;
+  return header + 1;
+}
+
+void* resize_block(allocator_state& s, void* block, std::size_t bytes) {
+  if (!block) return obtain_block(s, bytes);
+  if (bytes > SIZE_MAX - sizeof(block_header)) return nullptr;
+  const std::size_t old_bytes = header_of(block)->bytes;
+  if (bytes > old_bytes && !reserve(s, bytes - old_bytes)) return nullptr;
+  auto* header = static_cast<block_header*>(std::realloc(header_of(block), sizeof(block_header) + bytes));
+  if (!header) {
+    if (bytes > old_bytes) unreserve(s, bytes - old_bytes);
+    return nullptr;
+  }
+  if (bytes < old_bytes) unreserve(s, old_bytes - bytes);
+  header->bytes = bytes;
+  return header + 1;
+}
+
 }  // namespace
 
 void* obtain(std::size_t bytes) {
-  if (refused(bytes)) return nullptr;
-  return std::malloc(bytes == 0 ? 1 : bytes);
+  allocator_state& s = state();
+  if (injected_store_refusal(s, bytes)) return nullptr;
+  return obtain_block(s, bytes);
 }
 
 void* resize(void* block, std::size_t bytes) {
-  if (refused(bytes)) return nullptr;
-  return std::realloc(block, bytes == 0 ? 1 : bytes);
+  allocator_state& s = state();
+  if (injected_store_refusal(s, bytes)) return nullptr;
+  return resize_block(s, block, bytes);
 }
 
-void release(void* block) { std::free(block); }
+void* obtain_scratch(std::size_t bytes) {
+  allocator_state& s = state();
+  if (injected_scratch_refusal(s, bytes)) return nullptr;
+  return obtain_block(s, bytes);
+}
+
+void* obtain_cleared_scratch(std::size_t bytes) {
+  allocator_state& s = state();
+  if (injected_scratch_refusal(s, bytes)) return nullptr;
+  return obtain_block(s, bytes, true);
+}
+
+void* resize_scratch(void* block, std::size_t bytes) {
+  allocator_state& s = state();
+  if (injected_scratch_refusal(s, bytes)) return nullptr;
+  return resize_block(s, block, bytes);
+}
+
+void release(void* block) {
+  if (!block) return;
+  unreserve(state(), header_of(block)->bytes);
+  std::free(header_of(block));
+}
+
+std::size_t budget() { return state().budget.load(); }
+
+std::size_t held() { return state().held.load(); }
+
+bool parse_byte_count(const char* text, std::size_t& bytes) {
+  if (!text || *text < '0' || *text > '9') return false;
+  std::size_t value = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    const auto digit = static_cast<std::size_t>(*c - '0');
+    if (value > (SIZE_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  int shift = 0;
+  switch (*c) {
+    case '\0': break;
+    case 'K': case 'k': shift = 10; ++c; break;
+    case 'M': case 'm': shift = 20; ++c; break;
+    case 'G': case 'g': shift = 30; ++c; break;
+    default: return false;
+  }
+  if (*c != '\0' || value == 0 || value > (SIZE_MAX >> shift)) return false;
+  bytes = value << shift;
+  return true;
+}
+
+void note_given_up() {
+  allocator_state& s = state();
+  if (!s.budget_refused.exchange(false) || s.warned) return;
+  s.warned = true;
+  std::fprintf(stderr,
+               "%s: warning: memory budget of %llu MB reached; the functions that need more are skipped "
+               "(set BRANTEL_MEMORY_LIMIT to raise it)\n",
+               ground::settings.program_name, megabytes(s.budget.load()));
+  std::fflush(stderr);
+}
 
 void fail_from(long n) {
-  failing_request = n <= 0 ? 0 : request_count + n;
+  allocator_state& s = state();
+  s.failing_request.store(n <= 0 ? 0 : s.request_count.load() + n);
 }
 
-void fail_above(std::size_t bytes) { byte_ceiling = bytes; }
+void fail_above(std::size_t bytes) { state().byte_ceiling.store(bytes); }
 
 void reset_failures() {
-  request_count = 0;
-  failing_request = 0;
-  byte_ceiling = 0;
+  allocator_state& s = state();
+  s.request_count.store(0);
+  s.failing_request.store(0);
+  s.byte_ceiling.store(0);
+  s.budget_refused.store(false);
+  s.warned = false;
 }
 
-long requests() { return request_count; }
+long requests() { return state().request_count.load(); }
+
+void set_budget(std::size_t bytes) {
+  allocator_state& s = state();
+  s.budget.store(bytes == 0 ? s.found_budget : bytes);
+}
 
 }  // namespace memory

@@ -348,14 +348,15 @@ bool place_rows_in_column_order(term_store& store) {
   });
   if (!valid.load()) return false;
   // On a large store the columns gather their rows on several threads into
-  // a fresh block of the same capacity, which then replaces the old one (the
-  // block is the store's own: freed and resized like the one it replaces;
-  // calloc leaves its rows past the count cleared, as growth does, and
-  // mostly without touching them). Without it, each swap puts one row in
-  // its place.
-  std::byte* gathered = n >= limits::parallel_column_terms
-                           ? static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(store.termlist_size), store.row_bytes))
-                           : nullptr;
+  // a fresh block of the same capacity, which then replaces the old one (a
+  // cleared scratch block, which then is the store's own: released and
+  // resized like the one it replaces; its rows past the count are cleared,
+  // as growth does, mostly without touching them). Without it, or when the
+  // memory is refused, each swap puts one row in its place.
+  std::byte* gathered =
+      n >= limits::parallel_column_terms
+          ? static_cast<std::byte*>(memory::obtain_cleared_scratch(static_cast<std::size_t>(store.termlist_size) * store.row_bytes))
+          : nullptr;
   if (gathered) {
     for_each_column(store, [&store, &first, gathered](int p) {
       constexpr std::int32_t ahead = 8;

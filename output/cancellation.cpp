@@ -17,6 +17,7 @@
 #include "ground/trace.h"
 #include "netlist/circuit_tables.h"
 #include "output/results.h"
+#include "trees/sort_keys.h"
 
 namespace output {
 

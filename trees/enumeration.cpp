@@ -8,6 +8,7 @@
 #include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/parallel_search.h"
+#include "trees/term_collection.h"
 #include "trees/term_store.h"
 
 namespace trees {

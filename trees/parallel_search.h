@@ -9,7 +9,7 @@
 // another for ever.
 #pragma once
 
-#include "trees/term_store.h"
+#include "trees/parallel_collection.h"
 
 namespace trees {
 

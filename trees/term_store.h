@@ -2,16 +2,27 @@
 // coefficients are sums of symbol products. Every accepted common tree is a
 // signed term; equal symbol products are merged as they arrive, and each
 // power of s keeps its terms in a sorted index column.
+//
+// The store is four rooms, each with its header:
+//   term_store.h          the store itself: rows, blocks, growth, sorted
+//                         insertion, work over columns and parts of rows;
+//   sort_keys.h           exact packed keys for sorting a column;
+//   term_collection.h     filling one store in arrival order with a hash
+//                         table, sorted when the enumeration ends;
+//   parallel_collection.h the same on several threads, by shards.
+// The collection rooms keep what they know of a store in its `collection`
+// member; the store room reads it only to hand a collecting store's terms
+// to the collection and to end a collection when the blocks are released.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <memory>
 
 #include "ground/limits.h"
 
@@ -88,6 +99,20 @@ class column_iterator {
   difference_type k_ = 0;
 };
 
+// What the collection of a store (term_collection.h) knows and has done.
+// Meaningful while `active`; begin_collecting sets it up, finish_collecting
+// and free_term_store end it. Only one store is collected at a time.
+struct collection_state {
+  bool active = false;             // insert_term hands this store's terms to the collection
+  bool every_term_new = false;     // no term is looked up: each is a new row (begin_collecting)
+  bool arriving_in_order = false;  // besides, each column's terms arrive in descending order
+  bool table_stale = false;        // the hash table misses rows the parallel collection wrote
+  bool placed_in_order = false;    // the parallel collection left the rows in finished order,
+                                   // until another term comes
+  int reactive_count = 0;          // reactive symbols (powermap 1) of the network collected
+  std::array<int, limits::symbols> reactive_symbols{};  // their indices, rising
+};
+
 struct term_store {
   std::byte* termlist = nullptr;  // owned block of termlist_size term rows, row_bytes each
   double* termvalue = nullptr;   // owned block of termlist_size printed values
@@ -104,6 +129,7 @@ struct term_store {
   // when the blocks are obtained, symbol_span never exceeds row_counters.
   std::int32_t row_counters = limits::symbols;
   std::size_t row_bytes = row_bytes_for(limits::symbols);
+  collection_state collection;     // of the collection rooms; see collection_state
 };
 
 // Row r of a store's block.
@@ -135,129 +161,9 @@ void free_term_store(term_store& store);
 
 // Adds one term (power 0..42, symbol_edges are edge numbers of the current
 // edge list). 0 = stored, merged or skipped; 1 = growing the store failed.
+// The terms of a store being collected go to the collection
+// (term_collection.h); the others are inserted in sorted place.
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store);
-
-// While one enumeration fills a store, its columns may be kept in order of
-// arrival and its terms found by hashing: begin_collecting(store) makes
-// insert_term work that way on that store, finish_collecting(store) sorts
-// every column into the order insert_term keeps and gives back the blocks as
-// insert_term leaves them (every mark 0, every termvalue 0.0); the result is
-// the same store, row for row. Between the two calls the store's marks and
-// termvalue block serve as the hash table. finish_collecting also ends the
-// mode for a store that was released meanwhile. The build with the full
-// search only keeps insert_term's sorted insertion throughout.
-//
-// every_term_new: the caller knows that no two terms it will insert have
-// the same exponents (each comes from a different tree, and no two trees
-// give the same symbol product), so none is looked up: each becomes a new
-// row, with the same rows and growth steps as when it is looked up and not
-// found, and no hash table is kept. in_column_order: besides, each
-// column's terms will come in descending order of their exponents, so
-// finish_collecting has no column to sort.
-void begin_collecting(term_store& store, bool every_term_new = false, bool in_column_order = false);
-// For tests: true makes every collection look its terms up and check its
-// columns' order, whatever its caller knows.
-void look_up_every_term(bool always);
-void finish_collecting(term_store& store);
-
-// Hints for a run of insert_term calls into a collecting store, given a few
-// terms ahead: the hash of a term's symbol edges, the prefetch of the hash
-// bucket it will be looked up in, and, once that is in the cache, of the
-// row the bucket leads to. They read the store only, change nothing, and
-// may be given for any store and any terms.
-std::uint64_t term_hash(int count, const int* symbol_edges);
-void prefetch_bucket(const term_store& store, std::uint64_t hash);
-void prefetch_chain(const term_store& store, std::uint64_t hash);
-
-// Collecting on several threads. While the search runs on worker threads,
-// the main thread hands the accepted trees' terms over in batches, in the
-// order of the search on one thread; each batch is split by hash among
-// shards, each shard on a thread of its own finds which terms are new and
-// sums the signs of the others, and the main thread then takes the new
-// terms one by one in order, growing the store's blocks exactly when
-// insert_term would. So every request for memory, every refusal and its
-// message come at the same term as on one thread. The rows themselves are
-// written when the collection ends, straight into the order that
-// finish_collecting gives a store (each column sorted, the rows in column
-// order), which then has nothing left to sort; where the scratch for that
-// cannot be had, they are written as they come and finish_collecting sorts
-// them, with the same result.
-//
-// A term of a tree: its symbol edges as a set (bit e % 64 of word e / 64),
-// the term_hash of those edges folded to 32 bits (fold_hash), the sign and
-// the power of s.
-struct edge_term {
-  std::array<std::uint64_t, limits::edge_words> symbol_edges;
-  std::uint32_t hash;
-  std::int8_t sign;
-  limits::small_number power;
-};
-inline std::uint32_t fold_hash(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
-// Starts the collection on a collecting store; false (nothing changed) when
-// it cannot run, for want of memory or because the store is not being
-// collected: the terms then go through insert_term.
-bool begin_parallel_collection(term_store& store);
-// Takes terms[0 .. n-1] in order. 0 = all taken; 1 = growing the store
-// failed at terms[taken - 1] (the terms after it are not taken), as
-// insert_term fails; 2 = the collection ran out of memory of its own
-// before terms[taken] and has ended, the store holding every term before
-// it: the rest go through insert_term.
-int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& taken);
-// Writes the rows into the store and releases the collection's memory;
-// the store then goes on being collected as usual. Also after a failure.
-void end_parallel_collection(term_store& store);
-// For tests: the collection's own memory is refused after this many more
-// requests (-1 = never).
-void refuse_collection_memory_after(long requests);
-
-// Exact sort keys for the entries of one column. A layout chooses symbols
-// (in order) and, for each that varies among the store's rows, the least
-// value and the bits its range needs; the key of a term packs those
-// exponents less their least values, first symbol highest. Keys then
-// compare as the exponent sequences of the chosen symbols do,
-// lexicographically, and are equal exactly when the sequences are.
-// key_layout_of returns false when the packing would need more than 128
-// bits. The key arrays are scratch memory of the sorts, outside the store's
-// blocks; a sort that cannot have them sorts in place, with the same result.
-using order_key = unsigned __int128;
-struct key_layout {
-  int fields = 0;
-  int bits = 0;  // the widths' sum
-  std::array<int, limits::symbols> symbol{};
-  std::array<int, limits::symbols> least{};
-  std::array<int, limits::symbols> width{};
-};
-bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout);
-// For tests: false makes key_layout_of refuse, so that every sort takes its
-// in-place path, as when the scratch cannot be had.
-void allow_packed_keys(bool allowed);
-// One entry of a column being sorted by keys: its key, its position in the
-// column and the row it lists.
-struct sort_entry {
-  order_key key;
-  std::int32_t position;
-  std::int32_t row;
-};
-// entries[k] = {key, k, poly[k][p]} for the entries k = 0 .. power_count[p]
-// - 1 of column p.
-void column_order_keys(const term_store& store, int p, const key_layout& layout, sort_entry* entries);
-
-// The sort entries of one pass over all columns of a store, in one block:
-// column p has the slice that starts after the entries of the columns
-// before it, as their counts stand when the pass begins (a column may only
-// shrink during the pass). of(p) is null when the block could not be had.
-struct column_scratch {
-  std::unique_ptr<sort_entry[]> block;
-  std::array<std::int32_t, limits::powers> offset{};
-  explicit column_scratch(const term_store& store);
-  sort_entry* of(int p) const { return block ? block.get() + offset[static_cast<std::size_t>(p)] : nullptr; }
-};
-
-// A 64-bit key that orders exponent vectors like their descending
-// lexicographic order wherever it differs: 3 bits per counter from counter
-// `from`, the counter plus 1 for 0 to 5; a counter out of that range ends the
-// key (0 below, 7 above). Equal keys say nothing; compare the vectors then.
-std::uint64_t order_prefix(const exponent_value* exponents, int from, int span);
 
 // Runs task(p) once for every column p of the store that lists a term.
 // Columns are independent: task(p) may change only column p, the rows it
@@ -278,7 +184,45 @@ int grow_poly(term_store& store);
 // place; 0 on success, 1 on failure. Prints the growth messages of the version.
 int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** block2, std::size_t width2);
 
-// Back to the program-start state (all slots empty); for tests and the fuzzer.
+// Back to the program-start state (all slots empty, no collection); for
+// tests and the fuzzer.
 void reset_term_stores();
+
+// The build with the full search keeps insert_term's sorted insertion and
+// does all work on the calling thread; the other builds collect.
+#ifdef BRANTEL_FAITHFUL_ENUMERATION
+inline constexpr bool collecting_built = false;
+#else
+inline constexpr bool collecting_built = true;
+#endif
+
+// For the collection rooms: the steps of the store's growth and the work
+// over its rows that a collection shares with the sorted insertion.
+
+// Writes the row term_count with the given exponents (row_counters of
+// them) and sign.
+void write_row(term_store& store, const exponent_value* exponents, int sign);
+// The steps after writing a new term's row at term_count in column `power`:
+// the growth of the rows, the counts, and the growth of poly when the
+// column has filled it. 0, or 1 when a growth failed.
+int grow_for_new_term(term_store& store, int power);
+// Every printed value of the store back to 0.0, in parts on several
+// threads for a large store.
+void clear_values(term_store& store);
+// Runs task(first, last) over the rows [from, to) in parts of part_rows
+// rows, the parts on the worker threads when there is more than one.
+void for_row_parts(std::int32_t from, std::int32_t to, std::int32_t part_rows,
+                   const std::function<void(std::int32_t, std::int32_t)>& task);
+
+// Test controls of the four rooms, process-wide (set through
+// use_widest_rows, allow_packed_keys, look_up_every_term and
+// refuse_collection_memory_after).
+struct store_test_controls {
+  bool widest_rows = false;           // every store's rows have limits::symbols counters
+  bool packed_keys_allowed = true;    // false: every sort takes its in-place path
+  bool lookups_forced = false;        // every collection looks its terms up
+  std::atomic<long> collection_requests_left{-1};  // the parallel collection's memory, -1 = unbounded
+};
+extern store_test_controls store_controls;
 
 }  // namespace trees

@@ -14,6 +14,9 @@
 
 #include "ground/limits.h"
 #include "ground/workers.h"
+#include "trees/parallel_collection.h"
+#include "trees/sort_keys.h"
+#include "trees/term_collection.h"
 #include "trees/term_store.h"
 #include "support/run_capture.h"
 #include "support/trace_statement.h"

@@ -17,6 +17,9 @@
 #include "support/trace_statement.h"
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
+#include "trees/parallel_collection.h"
+#include "trees/sort_keys.h"
+#include "trees/term_collection.h"
 #include "trees/term_store.h"
 
 namespace {

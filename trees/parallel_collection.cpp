@@ -4,13 +4,10 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <new>
-#include <vector>
 
+#include "ground/memory.h"
 #include "ground/trace.h"
 #include "ground/workers.h"
 #include "formula/edge_list.h"
@@ -96,7 +93,7 @@ bool make_room(shard& z, std::int32_t more) {
   if (needed > z.entry_room) {
     const std::int64_t room = std::max<std::int64_t>(needed, 2 * static_cast<std::int64_t>(z.entry_room));
     if (!collection_memory_granted()) return false;
-    void* grown = std::realloc(z.entries, sizeof(collection_entry) * static_cast<std::size_t>(room));
+    void* grown = memory::resize_scratch(z.entries, sizeof(collection_entry) * static_cast<std::size_t>(room));
     if (!grown) return false;
     z.entries = static_cast<collection_entry*>(grown);
     z.entry_room = static_cast<std::int32_t>(room);
@@ -104,12 +101,13 @@ bool make_room(shard& z, std::int32_t more) {
   if (2 * static_cast<std::uint64_t>(needed) > z.slot_count) {
     const std::uint32_t count = std::bit_ceil(static_cast<std::uint32_t>(std::max<std::int64_t>(2 * needed, 1024)));
     if (!collection_memory_granted()) return false;
-    // Cleared by writing (new[] with value initialisation, which is never
-    // turned into calloc): fresh pages that are read before they are
-    // written cost a second fault each, and with it a TLB flush on every
-    // core the process runs on.
-    auto* slots = new (std::nothrow) collection_slot[count]{};
+    // Cleared by writing (the block comes from the allocator's own file,
+    // so no compiler turns this into calloc): fresh pages that are read
+    // before they are written cost a second fault each, and with it a TLB
+    // flush on every core the process runs on.
+    auto* slots = static_cast<collection_slot*>(memory::obtain_scratch(sizeof(collection_slot) * count));
     if (!slots) return false;
+    std::fill(slots, slots + count, collection_slot{0, 0});
     for (std::uint32_t i = 0; i < z.slot_count; ++i) {
       const collection_slot& old = z.slots[i];
       if (old.entry == 0) continue;
@@ -117,7 +115,7 @@ bool make_room(shard& z, std::int32_t more) {
       while (slots[k].entry != 0) k = (k + 1) & (count - 1);
       slots[k] = old;
     }
-    delete[] z.slots;
+    memory::release(z.slots);
     z.slots = slots;
     z.slot_count = count;
   }
@@ -126,8 +124,8 @@ bool make_room(shard& z, std::int32_t more) {
 
 void release_shards() {
   for (shard& z : together.part) {
-    delete[] z.slots;
-    std::free(z.entries);
+    memory::release(z.slots);
+    memory::release(z.entries);
     z = shard{};
   }
   together.store = nullptr;
@@ -233,13 +231,12 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
   // term's entry by its provisional row, and the sort entries by column.
   const std::size_t row_bytes = store.row_bytes;
   const int counters = store.row_counters;
-  std::unique_ptr<std::byte[]> held(new (std::nothrow) std::byte[row_bytes * static_cast<std::size_t>(std::max(before, 1))]);
+  memory::scratch<std::byte> held(row_bytes * static_cast<std::size_t>(std::max(before, 1)));
   auto held_row = [&held, row_bytes](std::int32_t r) -> term_row& {
     return *reinterpret_cast<term_row*>(held.get() + static_cast<std::size_t>(r) * row_bytes);
   };
-  std::unique_ptr<const collection_entry*[]> source(
-      new (std::nothrow) const collection_entry*[static_cast<std::size_t>(std::max(fresh, 1))]);
-  std::unique_ptr<sort_entry[]> order(new (std::nothrow) sort_entry[static_cast<std::size_t>(std::max(n, 1))]);
+  memory::scratch<const collection_entry*> source(static_cast<std::size_t>(std::max(fresh, 1)));
+  memory::scratch<sort_entry> order(static_cast<std::size_t>(std::max(n, 1)));
   if (!held || !source || !order) return false;
 
   // The bounds of every exponent, over the rows held and the new terms,
@@ -248,12 +245,9 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     exponent_bounds bounds;
     int span;
   };
-  std::vector<part_bounds_and_span> part_bounds;
-  try {
-    part_bounds.resize(static_cast<std::size_t>(shards) + 1);
-  } catch (...) {
-    return false;
-  }
+  const auto bound_parts = static_cast<std::size_t>(shards) + 1;
+  memory::scratch<part_bounds_and_span> part_bounds(bound_parts);
+  if (!part_bounds) return false;
   run_parts_for(n, shards + 1, [&](int z) {
     part_bounds_and_span& b = part_bounds[static_cast<std::size_t>(z)];
     b.bounds.clear();
@@ -276,8 +270,8 @@ bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t
     }
   });
   int widest = 1;
-  for (std::size_t z = 1; z < part_bounds.size(); ++z) part_bounds[0].bounds.widen(part_bounds[z].bounds, counters);
-  for (const part_bounds_and_span& b : part_bounds) widest = std::max(widest, b.span);
+  for (std::size_t z = 1; z < bound_parts; ++z) part_bounds[0].bounds.widen(part_bounds[z].bounds, counters);
+  for (std::size_t z = 0; z < bound_parts; ++z) widest = std::max(widest, part_bounds[z].span);
   std::array<int, limits::symbols> all_symbols{};
   for (int l = 0; l < widest; ++l) all_symbols[static_cast<std::size_t>(l)] = l;
   key_layout layout;
@@ -411,7 +405,7 @@ bool begin_parallel_collection(term_store& store) {
   // none where no term is looked up.
   if (store.collection.every_term_new) return true;
   const std::int32_t rows = together.rows_before;
-  std::unique_ptr<std::uint32_t[]> row_hash(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(std::max(rows, 1))]);
+  memory::scratch<std::uint32_t> row_hash(static_cast<std::size_t>(std::max(rows, 1)));
   if (row_hash)
     for_row_parts(0, rows, limits::parallel_column_terms, [&store, &row_hash](std::int32_t first, std::int32_t last) {
       for (std::int32_t r = first; r < last; ++r)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <new>
 
 #include "ground/workers.h"
 
@@ -84,7 +83,7 @@ column_scratch::column_scratch(const term_store& store) {
     offset[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(total);
     total += static_cast<std::size_t>(std::max(store.power_count[p], 0));
   }
-  if (total > 0 && collecting_built) block.reset(new (std::nothrow) sort_entry[total]);
+  if (total > 0 && collecting_built) block.obtain(total);
 }
 
 std::uint64_t order_prefix(const exponent_value* exponents, int from, int span) {

@@ -10,9 +10,9 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
-#include <memory>
 
 #include "ground/limits.h"
+#include "ground/memory.h"
 #include "trees/term_store.h"
 
 namespace trees {
@@ -49,12 +49,13 @@ struct sort_entry {
 // - 1 of column p.
 void column_order_keys(const term_store& store, int p, const key_layout& layout, sort_entry* entries);
 
-// The sort entries of one pass over all columns of a store, in one block:
-// column p has the slice that starts after the entries of the columns
-// before it, as their counts stand when the pass begins (a column may only
-// shrink during the pass). of(p) is null when the block could not be had.
+// The sort entries of one pass over all columns of a store, in one block
+// (scratch memory): column p has the slice that starts after the entries of
+// the columns before it, as their counts stand when the pass begins (a
+// column may only shrink during the pass). of(p) is null when the block
+// could not be had.
 struct column_scratch {
-  std::unique_ptr<sort_entry[]> block;
+  memory::scratch<sort_entry> block;
   std::array<std::int32_t, limits::powers> offset{};
   explicit column_scratch(const term_store& store);
   sort_entry* of(int p) const { return block ? block.get() + offset[static_cast<std::size_t>(p)] : nullptr; }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ground/settings.h"
+#include "ground/console.h"
 
 namespace memory {
 
@@ -32,11 +32,14 @@ struct allocator_state {
   std::size_t found_budget = SIZE_MAX;     // from the environment or the machine; SIZE_MAX = none found
   std::atomic<std::size_t> budget{SIZE_MAX};  // in force: found_budget, or a test's
   std::atomic<std::size_t> held{0};        // bytes of the blocks held (headers not counted)
+  std::atomic<std::size_t> most_held{0};   // the largest value of held since the last reset
   std::atomic<bool> budget_refused{false};  // a request was refused by the budget since note_given_up
   bool warned = false;                      // the budget warning was given (main thread only)
   std::atomic<long> request_count{0};       // store requests since the last reset
   std::atomic<long> failing_request{0};     // first store request number that fails, 0 = none
   std::atomic<std::size_t> byte_ceiling{0};  // requests above this size fail, 0 = none
+  std::atomic<bool> no_scratch{false};      // every scratch request fails
+  std::atomic<long> scratch_refused{0};     // scratch requests refused by injection since the last reset
   allocator_state();
 };
 
@@ -106,21 +109,16 @@ unsigned long long megabytes(std::size_t bytes) { return static_cast<unsigned lo
 
 allocator_state::allocator_state() {
   found_budget = machine_budget();
-  if (const char* text = std::getenv("BRANTEL_MEMORY_LIMIT")) {
+  const char* text = std::getenv("BRANTEL_MEMORY_LIMIT");
+  if (text && *text != '\0') {
     std::size_t bytes = 0;
-    if (parse_byte_count(text, bytes)) {
+    if (parse_byte_count(text, bytes))
       found_budget = bytes;
-    } else if (found_budget == SIZE_MAX) {
-      std::fprintf(stderr,
-                   "%s: warning: BRANTEL_MEMORY_LIMIT '%s' is not a byte count such as 200M; no memory budget "
-                   "applies\n",
-                   ground::settings.program_name, text);
-    } else {
-      std::fprintf(stderr,
-                   "%s: warning: BRANTEL_MEMORY_LIMIT '%s' is not a byte count such as 200M; the default budget "
-                   "of %llu MB applies\n",
-                   ground::settings.program_name, text, megabytes(found_budget));
-    }
+    else if (found_budget == SIZE_MAX)
+      console::warn(0, "BRANTEL_MEMORY_LIMIT '%s' is not a byte count such as 200M; no memory budget applies", text);
+    else
+      console::warn(0, "BRANTEL_MEMORY_LIMIT '%s' is not a byte count such as 200M; the default budget of %llu MB applies",
+                    text, megabytes(found_budget));
   }
   budget.store(found_budget);
 }
@@ -131,7 +129,8 @@ allocator_state& state() {
 }
 
 // Found at program start, so that a malformed limit is reported before any
-// output and MemAvailable is read before the program takes any of it.
+// output and MemAvailable is read before the program takes any of it (the
+// console's state and the version settings are constants by then).
 struct budget_found_at_start {
   budget_found_at_start() { state(); }
 } found_at_start;
@@ -148,9 +147,11 @@ bool injected_store_refusal(allocator_state& s, std::size_t bytes) {
 // A scratch request is refused once the next store request would be.
 bool injected_scratch_refusal(allocator_state& s, std::size_t bytes) {
   const long failing = s.failing_request.load();
-  if (failing > 0 && s.request_count.load() + 1 >= failing) return true;
   const std::size_t ceiling = s.byte_ceiling.load();
-  return ceiling > 0 && bytes > ceiling;
+  const bool refused = s.no_scratch.load() || (failing > 0 && s.request_count.load() + 1 >= failing) ||
+                       (ceiling > 0 && bytes > ceiling);
+  if (refused) s.scratch_refused.fetch_add(1);
+  return refused;
 }
 
 // Takes `more` bytes out of the budget; false (nothing taken) when they do
@@ -164,6 +165,9 @@ bool reserve(allocator_state& s, std::size_t more) {
       return false;
     }
   } while (!s.held.compare_exchange_weak(now, now + more));
+  std::size_t most = s.most_held.load();
+  while (now + more > most && !s.most_held.compare_exchange_weak(most, now + more)) {
+  }
   return true;
 }
 
@@ -240,6 +244,8 @@ std::size_t budget() { return state().budget.load(); }
 
 std::size_t held() { return state().held.load(); }
 
+std::size_t most_held() { return state().most_held.load(); }
+
 bool parse_byte_count(const char* text, std::size_t& bytes) {
   if (!text || *text < '0' || *text > '9') return false;
   std::size_t value = 0;
@@ -266,11 +272,10 @@ void note_given_up() {
   allocator_state& s = state();
   if (!s.budget_refused.exchange(false) || s.warned) return;
   s.warned = true;
-  std::fprintf(stderr,
-               "%s: warning: memory budget of %llu MB reached; the functions that need more are skipped "
-               "(set BRANTEL_MEMORY_LIMIT to raise it)\n",
-               ground::settings.program_name, megabytes(s.budget.load()));
-  std::fflush(stderr);
+  console::warn(0,
+                "memory budget of %llu MB reached; the functions that need more are skipped (set "
+                "BRANTEL_MEMORY_LIMIT to raise it)",
+                megabytes(s.budget.load()));
 }
 
 void fail_from(long n) {
@@ -280,13 +285,20 @@ void fail_from(long n) {
 
 void fail_above(std::size_t bytes) { state().byte_ceiling.store(bytes); }
 
+void refuse_scratch(bool refuse) { state().no_scratch.store(refuse); }
+
+long scratch_refusals() { return state().scratch_refused.load(); }
+
 void reset_failures() {
   allocator_state& s = state();
+  s.no_scratch.store(false);
+  s.scratch_refused.store(0);
   s.request_count.store(0);
   s.failing_request.store(0);
   s.byte_ceiling.store(0);
   s.budget_refused.store(false);
   s.warned = false;
+  s.most_held.store(s.held.load());
 }
 
 long requests() { return state().request_count.load(); }

@@ -77,10 +77,14 @@ class scratch {
 // released.
 std::size_t budget();
 std::size_t held();
+// The most bytes held at any time since the last reset_failures().
+std::size_t most_held();
 
 // The byte count of a BRANTEL_MEMORY_LIMIT text: decimal digits, then
 // optionally K, M or G (either case; 1024, 1024^2, 1024^3 bytes). False for
-// anything else, for 0 and for counts that do not fit.
+// anything else, for 0 and for counts that do not fit. A variable that is
+// set but empty counts as not set; any other text that is not a byte count
+// is a warning on standard error at start, and the default budget applies.
 bool parse_byte_count(const char* text, std::size_t& bytes);
 
 // Called where the program gives up a function for want of memory: if a
@@ -96,13 +100,17 @@ void note_given_up();
 // the point where the next store request would fail, until
 // reset_failures(). fail_above(bytes): every request for more than this
 // many bytes fails. requests() counts store requests (obtain and resize)
-// since the last reset_failures(). set_budget(bytes) replaces the budget
-// (0 = back to the one found at start); reset_failures() also lets the
-// budget warning be given again.
+// since the last reset_failures(). refuse_scratch(true): every scratch
+// request fails; scratch_refusals() counts the scratch requests failure
+// injection refused. set_budget(bytes) replaces the budget (0 = back to the
+// one found at start); reset_failures() also lets the budget warning be
+// given again.
 void fail_from(long n);
 void fail_above(std::size_t bytes);
+void refuse_scratch(bool refuse);
 void reset_failures();
 long requests();
+long scratch_refusals();
 void set_budget(std::size_t bytes);
 
 }  // namespace memory

@@ -73,6 +73,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
   copy.termlist = static_cast<std::byte*>(memory::obtain(rows * source.row_bytes));
   if (!copy.termlist) {
     console::print("can't allocate space for termlist\n");
+    memory::note_given_up();
     return 1;
   }
   copy.termvalue = static_cast<double*>(memory::obtain(rows * sizeof(double)));
@@ -80,6 +81,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
     memory::release(copy.termlist);
     copy.termlist = nullptr;
     console::print("can't allocate space for termvalue\n");
+    memory::note_given_up();
     return 1;
   }
   copy.poly = static_cast<trees::index_row*>(memory::obtain(index_rows * sizeof(trees::index_row)));
@@ -89,6 +91,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
     copy.termlist = nullptr;
     copy.termvalue = nullptr;
     console::print("can't allocate space for poly\n");
+    memory::note_given_up();
     return 1;
   }
 

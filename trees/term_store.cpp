@@ -53,6 +53,7 @@ int resize_one_block_split(std::int32_t& size, void*& block, std::size_t width) 
     n = back_off(size, n);
   }
   if (ground::traced(resources) && size >= 2) console::print("resize failed for insufficient memory\n");
+  memory::note_given_up();
   return 1;
 }
 
@@ -188,6 +189,7 @@ int resize_rows(std::int32_t& size, void*& block1, std::size_t width1, void** bl
     n = back_off(size, n);
   }
   console::print("resize failed for insufficient memory\n");
+  memory::note_given_up();
   return 1;
 }
 
@@ -217,6 +219,7 @@ int alloc_term_store(term_store& store, int symbols) {
     if (!store.termlist) console::print("can't allocate space for termlist\n");
     else if (!store.termvalue) console::print("can't allocate space for termvalue\n");
     else console::print("can't allocate space for poly\n");
+    memory::note_given_up();
     free_term_store(store);
     store.termlist_size = store.poly_size = 0;
     return 1;

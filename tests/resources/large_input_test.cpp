@@ -29,7 +29,7 @@ template <class Generator>
 void run_stream(Generator input_side, Generator expected_side) {
   stream_matcher matcher([&](std::string& piece) { return expected_side.next(piece, false); }, 256);
   const int status = run_child(
-      BRANTEL_PROGRAM, {address_limit}, [&](std::string& piece) { return input_side.next(piece, true); },
+      BRANTEL_PROGRAM, child_limits(address_limit), [&](std::string& piece) { return input_side.next(piece, true); },
       [&](const char* data, std::size_t size) { matcher.take(data, size); });
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);

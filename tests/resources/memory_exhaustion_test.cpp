@@ -72,7 +72,7 @@ TEST(MemoryExhaustion, UnderAnAddressSpaceLimit) {
   std::string output;
   bool fed = false;
   const int status = run_child(
-      BRANTEL_PROGRAM, {std::size_t{32} << 20},
+      BRANTEL_PROGRAM, child_limits(std::size_t{32} << 20),
       [&](std::string& piece) {
         if (fed) return false;
         piece = input;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -50,9 +52,23 @@ int run_child(const std::string& program, const child_limits& limits,
     close(in_pipe[1]);
     return -1;
   }
+  // Standard error goes to an unnamed file, read when the child has ended.
+  int error_file = -1;
+  if (limits.standard_error) {
+    char path[] = "/tmp/brantel_child_stderr_XXXXXX";
+    error_file = mkstemp(path);
+    if (error_file < 0) return -1;
+    unlink(path);
+  }
   const pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) {
+    if (error_file >= 0) close(error_file);
+    return -1;
+  }
   if (child == 0) {
+    for (const std::string& entry : limits.environment)
+      if (putenv(strdup(entry.c_str())) != 0) _exit(125);
+    if (error_file >= 0) dup2(error_file, 2);
     if (limits.address_space_bytes > 0) {
       const rlimit limit{limits.address_space_bytes, limits.address_space_bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
@@ -81,6 +97,17 @@ int run_child(const std::string& program, const child_limits& limits,
   writer.join();
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (error_file >= 0) {
+    limits.standard_error->clear();
+    lseek(error_file, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t n = read(error_file, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      limits.standard_error->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(error_file);
   }
   return status;
 }

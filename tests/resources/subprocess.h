@@ -7,11 +7,16 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace resource_test {
 
 struct child_limits {
+  child_limits() = default;
+  explicit child_limits(std::size_t address_space) : address_space_bytes(address_space) {}
   std::size_t address_space_bytes = 0;  // RLIMIT_AS of the child, 0 = none
+  std::vector<std::string> environment;  // "NAME=value" entries added to the child's environment
+  std::string* standard_error = nullptr;  // receives the child's standard error, when given
 };
 
 // next_input fills its argument with the next piece of input and returns
@@ -19,6 +24,7 @@ struct child_limits {
 // gets every piece of output. Returns the child's wait status, or -1 when it
 // could not be started. The input stops early, without error, if the child
 // closes its end (as the program does once it has stopped reading).
+// Without limits.standard_error the child's standard error is ours.
 int run_child(const std::string& program, const child_limits& limits,
               const std::function<bool(std::string&)>& next_input,
               const std::function<void(const char*, std::size_t)>& take_output);

@@ -1,0 +1,107 @@
+// The memory budget of BRANTEL_MEMORY_LIMIT, through the program run as a
+// child process with the variable in its environment: a network whose term
+// stores need more than the budget takes the program's own failure path
+// (its messages on standard output, one warning on standard error) and the
+// next netlist in the stream is analysed in full, with exit status 0; a
+// value that is not a byte count is a warning, and the default applies.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <regex>
+#include <string>
+
+#include "netlists.h"
+#include "subprocess.h"
+#include "support/run_capture.h"
+
+namespace {
+
+using namespace resource_test;
+
+struct child_run {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+child_run run_with_limit(const std::string& limit, const std::string& input) {
+  child_run run;
+  child_limits limits;
+  limits.environment = {"BRANTEL_MEMORY_LIMIT=" + limit};
+  limits.standard_error = &run.errors;
+  bool fed = false;
+  run.status = run_child(
+      BRANTEL_PROGRAM, limits,
+      [&](std::string& piece) {
+        if (fed) return false;
+        piece = input;
+        return fed = true;
+      },
+      [&](const char* data, std::size_t size) { run.output.append(data, size); });
+  return run;
+}
+
+// The tree counts at which a store was given up depend on where the budget
+// ran out (the parallel collection's scratch counts too): '#'.
+std::string mask_counts(const std::string& output) {
+  static const std::regex count(R"((raw i-trees  evaluated:|qualified common trees:) *[0-9]+\n)");
+  return std::regex_replace(output, count, "$1#\n");
+}
+
+const std::string program_line = "{program file name brantel47b}\n\ninput data:\n";
+const std::string end_of_stream = "\ninput data:\n\n{elapsed time: #/1000 sec.}\n";
+
+// g21 and z21 of an RC ladder of 10 sections: the denominators alone hold
+// some ten thousand terms (rows of 56 bytes, growing by doubling), more
+// than a budget of 1 MB lets a store grow to.
+const std::string ladder_netlist = rc_ladder(10) + "f 100 0 10 0\np g21\np z21\nend";
+
+const std::string store_given_up =
+    "resize failed for insufficient memory\n"
+    "insufficient memory for combining admittance terms\n"
+    "raw i-trees  evaluated:#\n"
+    "qualified common trees:#\n"
+    "insufficient memory to buffer common trees; remainder of function evaluation skipped\n";
+
+TEST(MemoryBudget, StoresPastTheBudgetAreGivenUpAndTheNextNetlistIsAnalysed) {
+  const child_run run = run_with_limit("1M", ladder_netlist + "\n" + rc_netlist() + "\n");
+  ASSERT_TRUE(WIFEXITED(run.status)) << "wait status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  // Both functions give their store up; the low-pass after them is printed
+  // in full.
+  EXPECT_EQ(mask_counts(test_support::mask_timing(run.output)),
+            program_line + ladder_netlist + "\n\n" + store_given_up + store_given_up + "\ninput data:\n\n" +
+                rc_netlist() + "\n\n" + rc_g21_block() + end_of_stream);
+  // One warning for the run, however many functions were skipped.
+  EXPECT_EQ(run.errors,
+            "brantel47b: warning: memory budget of 1 MB reached; the functions that need more are skipped "
+            "(set BRANTEL_MEMORY_LIMIT to raise it)\n");
+}
+
+TEST(MemoryBudget, ABudgetThatSufficesChangesNothing) {
+  const std::string input = rc_netlist() + "\n";
+  const child_run run = run_with_limit("1M", input);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "wait status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(test_support::mask_timing(run.output), program_line + rc_netlist() + "\n\n" + rc_g21_block() + end_of_stream);
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(MemoryBudget, AValueThatIsNotAByteCountIsAWarningAndTheDefaultApplies) {
+  const std::string input = rc_netlist() + "\n";
+  const std::string expected = program_line + rc_netlist() + "\n\n" + rc_g21_block() + end_of_stream;
+  for (const std::string limit : {"200MB", "abc", "12X", "0", "-5", "1.5G", "99999999999999999999999G"}) {
+    SCOPED_TRACE(limit);
+    const child_run run = run_with_limit(limit, input);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "wait status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(test_support::mask_timing(run.output), expected);
+    const std::regex warning("brantel47b: warning: BRANTEL_MEMORY_LIMIT '" + std::regex_replace(limit, std::regex(R"([.\\])"), R"(\$&)") +
+                             "' is not a byte count such as 200M; (the default budget of [0-9]+ MB applies|no memory "
+                             "budget applies)\n");
+    EXPECT_TRUE(std::regex_match(run.errors, warning)) << run.errors;
+  }
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // The blocks of the term stores and of their scratch (hash tables, shard
-// buffers, sort keys, gathered rows) are the program's only large dynamic
-// memory. All of them are obtained, resized and released here, so that
+// buffers, sort keys, gathered rows), by far the program's largest dynamic
+// memory, are all obtained, resized and released here, so that
 //  - every request is weighed against one memory budget: by default what the
 //    machine can give at start (the smaller of MemAvailable and the control
 //    group's limit, less a margin for the fixed tables and the stacks), or

@@ -212,20 +212,6 @@ void sort_columns(term_store& store, const std::array<bool, limits::powers>& out
 
 }  // namespace
 
-std::uint64_t hash_of(const exponent_value* exponents, int span) {
-  std::uint64_t h = 0;
-  for (int l = 0; l < span; ++l)
-    h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(exponents[l])) * symbol_keys[static_cast<std::size_t>(l)];
-  return h;
-}
-
-int power_of(const term_store& store, const term_row& row) {
-  const collection_state& c = store.collection;
-  int power = 0;
-  for (int i = 0; i < c.reactive_count; ++i) power += row.exponents[c.reactive_symbols[static_cast<std::size_t>(i)]];
-  return power;
-}
-
 // insert_term on a collecting store: the same rows, merges and growth steps
 // (and so the same messages) as the sorted insertion, but each column in
 // order of arrival.

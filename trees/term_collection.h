@@ -70,8 +70,18 @@ int insert_collected(int sign, int power, const exponent_value* exponent_vector,
 // The hash of an exponent vector over its first `span` counters, the sum
 // of one fixed pseudo-random key per symbol occurrence (term_hash of the
 // edges that give it).
-std::uint64_t hash_of(const exponent_value* exponents, int span);
+inline std::uint64_t hash_of(const exponent_value* exponents, int span) {
+  std::uint64_t h = 0;
+  for (int l = 0; l < span; ++l)
+    h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(exponents[l])) * symbol_keys[static_cast<std::size_t>(l)];
+  return h;
+}
 // The power of s of a row of a collecting store, from the reactive symbols.
-int power_of(const term_store& store, const term_row& row);
+inline int power_of(const term_store& store, const term_row& row) {
+  const collection_state& c = store.collection;
+  int power = 0;
+  for (int i = 0; i < c.reactive_count; ++i) power += row.exponents[c.reactive_symbols[static_cast<std::size_t>(i)]];
+  return power;
+}
 
 }  // namespace trees

@@ -68,8 +68,8 @@ void clear_term_rows(term_store& store, std::int32_t from, std::int32_t to) {
   });
 }
 
-// Makes room after the row just written at term_count when it was the last
-// spare row. 0 on success, 1 when growing failed.
+}  // namespace
+
 int grow_term_rows(term_store& store) {
   if (store.term_count + 1 < store.termlist_size) return 0;
   const std::int32_t old_size = store.termlist_size;
@@ -101,8 +101,6 @@ int grow_term_rows(term_store& store) {
   return 0;
 }
 
-}  // namespace
-
 void for_row_parts(std::int32_t from, std::int32_t to, std::int32_t part_rows,
                    const std::function<void(std::int32_t, std::int32_t)>& task) {
   if (to <= from) return;
@@ -121,23 +119,6 @@ void clear_values(term_store& store) {
   for_row_parts(0, store.termlist_size, 1 << 18, [&store](std::int32_t first, std::int32_t last) {
     std::memset(static_cast<void*>(store.termvalue + first), 0, sizeof(double) * static_cast<std::size_t>(last - first));
   });
-}
-
-void write_row(term_store& store, const exponent_value* exponents, int sign) {
-  term_row& row = row_of(store, store.term_count);
-  std::memcpy(row.exponents, exponents, sizeof(exponent_value) * static_cast<std::size_t>(store.row_counters));
-  row.coefficient = sign;
-  row.mark = 0;
-}
-
-int grow_for_new_term(term_store& store, int power) {
-  std::int32_t& column_count = store.power_count[power];
-  const bool first_of_column = column_count == 0;
-  if (grow_term_rows(store)) return 1;
-  ++store.term_count;
-  ++column_count;
-  if (!first_of_column && column_count + 1 >= store.poly_size && grow_poly(store)) return 1;
-  return 0;
 }
 
 void for_each_column(const term_store& store, const std::function<void(int)>& task) {

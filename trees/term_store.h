@@ -21,6 +21,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -201,11 +202,28 @@ inline constexpr bool collecting_built = true;
 
 // Writes the row term_count with the given exponents (row_counters of
 // them) and sign.
-void write_row(term_store& store, const exponent_value* exponents, int sign);
+inline void write_row(term_store& store, const exponent_value* exponents, int sign) {
+  term_row& row = row_of(store, store.term_count);
+  std::memcpy(row.exponents, exponents, sizeof(exponent_value) * static_cast<std::size_t>(store.row_counters));
+  row.coefficient = sign;
+  row.mark = 0;
+}
+// Makes room after the row just written at term_count when it was the last
+// spare row (the rows, with the growth messages of the version). 0 on
+// success, 1 when growing failed.
+int grow_term_rows(term_store& store);
 // The steps after writing a new term's row at term_count in column `power`:
 // the growth of the rows, the counts, and the growth of poly when the
 // column has filled it. 0, or 1 when a growth failed.
-int grow_for_new_term(term_store& store, int power);
+inline int grow_for_new_term(term_store& store, int power) {
+  std::int32_t& column_count = store.power_count[power];
+  const bool first_of_column = column_count == 0;
+  if (store.term_count + 1 >= store.termlist_size && grow_term_rows(store)) return 1;
+  ++store.term_count;
+  ++column_count;
+  if (!first_of_column && column_count + 1 >= store.poly_size && grow_poly(store)) return 1;
+  return 0;
+}
 // Every printed value of the store back to 0.0, in parts on several
 // threads for a large store.
 void clear_values(term_store& store);

@@ -16,53 +16,6 @@ namespace trees {
 
 namespace {
 
-// The hash table of a collecting store: buckets in its termvalue block (as
-// 32-bit row numbers plus 1, 0 = empty; a power of two of them, at most two
-// per term row), chains through the mark column (next row plus 1, 0 = end).
-std::int32_t* buckets(term_store& store) { return reinterpret_cast<std::int32_t*>(store.termvalue); }
-
-std::uint32_t bucket_count(const term_store& store) {
-  return std::bit_ceil(static_cast<std::uint32_t>(store.termlist_size) + 1);  // <= 2 * termlist_size
-}
-
-
-
-std::uint32_t bucket_of(std::uint64_t hash, std::uint32_t count) {
-  return static_cast<std::uint32_t>((hash ^ (hash >> 32)) & (count - 1));
-}
-
-void link_row(term_store& store, std::int32_t r, std::uint64_t hash, std::uint32_t count) {
-  std::int32_t* table = buckets(store);
-  const std::uint32_t b = bucket_of(hash, count);
-  row_of(store, r).mark = table[b];
-  table[b] = r + 1;
-}
-
-// After the term rows grew: the table is built again over the larger block.
-// The buckets are reached at random, so each is fetched some rows ahead of
-// the row that is linked into it.
-void rehash(term_store& store) {
-  const std::uint32_t count = bucket_count(store);
-  std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
-  constexpr std::int32_t ahead = 16;
-  std::array<std::uint64_t, ahead> hashes{};
-  const std::int32_t n = store.term_count;
-  const std::int32_t* table = buckets(store);
-  for (std::int32_t r = 0; r < std::min(ahead, n); ++r) {
-    hashes[static_cast<std::size_t>(r)] = hash_of(row_of(store, r).exponents, store.symbol_span);
-    __builtin_prefetch(table + bucket_of(hashes[static_cast<std::size_t>(r)], count));
-  }
-  for (std::int32_t r = 0; r < n; ++r) {
-    const auto slot = static_cast<std::size_t>(r % ahead);
-    const std::uint64_t hash = hashes[slot];
-    if (r + ahead < n) {
-      hashes[slot] = hash_of(row_of(store, r + ahead).exponents, store.symbol_span);
-      __builtin_prefetch(table + bucket_of(hashes[slot], count));
-    }
-    link_row(store, r, hash, count);
-  }
-}
-
 // Sorts column p into descending order of the exponents of the layout's
 // symbols through exact keys (see column_order_keys); false when the keys
 // cannot be had, the column untouched. The entries of a collected column
@@ -166,7 +119,6 @@ bool place_rows_in_column_order(term_store& store) {
   return false;
 }
 
-
 // Whether exponents a come before b in a column: lexicographically larger
 // over the first `span` counters.
 bool exponents_above(const exponent_value* a, const exponent_value* b, int span) {
@@ -212,42 +164,29 @@ void sort_columns(term_store& store, const std::array<bool, limits::powers>& out
 
 }  // namespace
 
-// insert_term on a collecting store: the same rows, merges and growth steps
-// (and so the same messages) as the sorted insertion, but each column in
-// order of arrival.
-int insert_collected(int sign, int power, const exponent_value* exponent_vector, int span, std::uint64_t hash,
-                     term_store& store) {
-  collection_state& c = store.collection;
-  c.placed_in_order = false;
-  if (span > store.symbol_span) store.symbol_span = span;
-  if (!c.every_term_new) {
-    if (c.table_stale) {
-      rehash(store);
-      c.table_stale = false;
-    }
-    const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
-    std::int32_t* table = buckets(store);
-    for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = row_of(store, r - 1).mark) {
-      term_row& row = row_of(store, r - 1);
-      if (std::memcmp(row.exponents, exponent_vector, compared) == 0 && power_of(store, row) == power) {
-        row.coefficient += sign;
-        return 0;
-      }
-    }
+// After the term rows grew: the table is built again over the larger block.
+// The buckets are reached at random, so each is fetched some rows ahead of
+// the row that is linked into it.
+void rehash(term_store& store) {
+  const std::uint32_t count = bucket_count(store);
+  std::memset(static_cast<void*>(store.termvalue), 0, sizeof(double) * static_cast<std::size_t>(store.termlist_size));
+  constexpr std::int32_t ahead = 16;
+  std::array<std::uint64_t, ahead> hashes{};
+  const std::int32_t n = store.term_count;
+  const std::int32_t* table = buckets(store);
+  for (std::int32_t r = 0; r < std::min(ahead, n); ++r) {
+    hashes[static_cast<std::size_t>(r)] = hash_of(row_of(store, r).exponents, store.symbol_span);
+    __builtin_prefetch(table + bucket_of(hashes[static_cast<std::size_t>(r)], count));
   }
-  store.poly[store.power_count[power]][power] = store.term_count;
-  write_row(store, exponent_vector, sign);
-  const std::int32_t old_size = store.termlist_size;
-  if (grow_for_new_term(store, power)) return 1;
-  // The table takes the new row; after a growth it is built again over
-  // the larger block, the new row last, as linking it would put it.
-  if (!c.every_term_new) {
-    if (store.termlist_size != old_size)
-      rehash(store);
-    else
-      link_row(store, store.term_count - 1, hash, bucket_count(store));
+  for (std::int32_t r = 0; r < n; ++r) {
+    const auto slot = static_cast<std::size_t>(r % ahead);
+    const std::uint64_t hash = hashes[slot];
+    if (r + ahead < n) {
+      hashes[slot] = hash_of(row_of(store, r + ahead).exponents, store.symbol_span);
+      __builtin_prefetch(table + bucket_of(hashes[slot], count));
+    }
+    link_row(store, r, hash, count);
   }
-  return 0;
 }
 
 void begin_collecting(term_store& store, bool every_term_new_here, bool in_column_order) {

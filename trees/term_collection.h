@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "ground/limits.h"
 
@@ -62,11 +64,6 @@ inline constexpr std::array<std::uint64_t, limits::symbols> symbol_keys = [] {
   return keys;
 }();
 
-// insert_term on a collecting store, the term's exponents counted: the same
-// rows, merges and growth steps (and so the same messages) as the sorted
-// insertion, but each column in order of arrival.
-int insert_collected(int sign, int power, const exponent_value* exponent_vector, int span, std::uint64_t hash,
-                     term_store& store);
 // The hash of an exponent vector over its first `span` counters, the sum
 // of one fixed pseudo-random key per symbol occurrence (term_hash of the
 // edges that give it).
@@ -82,6 +79,69 @@ inline int power_of(const term_store& store, const term_row& row) {
   int power = 0;
   for (int i = 0; i < c.reactive_count; ++i) power += row.exponents[c.reactive_symbols[static_cast<std::size_t>(i)]];
   return power;
+}
+
+// The hash table and the insertion of a collecting store, inline because
+// insert_term takes this path for every tree of an enumeration. The hash
+// table of a collecting store: buckets in its termvalue block (as
+// 32-bit row numbers plus 1, 0 = empty; a power of two of them, at most two
+// per term row), chains through the mark column (next row plus 1, 0 = end).
+inline std::int32_t* buckets(term_store& store) { return reinterpret_cast<std::int32_t*>(store.termvalue); }
+
+inline std::uint32_t bucket_count(const term_store& store) {
+  return std::bit_ceil(static_cast<std::uint32_t>(store.termlist_size) + 1);  // <= 2 * termlist_size
+}
+
+inline std::uint32_t bucket_of(std::uint64_t hash, std::uint32_t count) {
+  return static_cast<std::uint32_t>((hash ^ (hash >> 32)) & (count - 1));
+}
+
+inline void link_row(term_store& store, std::int32_t r, std::uint64_t hash, std::uint32_t count) {
+  std::int32_t* table = buckets(store);
+  const std::uint32_t b = bucket_of(hash, count);
+  row_of(store, r).mark = table[b];
+  table[b] = r + 1;
+}
+
+// After the term rows grew: the table built again over the larger block.
+void rehash(term_store& store);
+
+// insert_term on a collecting store, the term's exponents counted: the same
+// rows, merges and growth steps (and so the same messages) as the sorted
+// insertion, but each column in order of arrival.
+inline int insert_collected(int sign, int power, const exponent_value* exponent_vector, int span,
+                            std::uint64_t hash, term_store& store) {
+  collection_state& c = store.collection;
+  c.placed_in_order = false;
+  if (span > store.symbol_span) store.symbol_span = span;
+  if (!c.every_term_new) {
+    if (c.table_stale) {
+      rehash(store);
+      c.table_stale = false;
+    }
+    const std::size_t compared = sizeof(exponent_value) * static_cast<std::size_t>(store.symbol_span);
+    std::int32_t* table = buckets(store);
+    for (std::int32_t r = table[bucket_of(hash, bucket_count(store))]; r != 0; r = row_of(store, r - 1).mark) {
+      term_row& row = row_of(store, r - 1);
+      if (std::memcmp(row.exponents, exponent_vector, compared) == 0 && power_of(store, row) == power) {
+        row.coefficient += sign;
+        return 0;
+      }
+    }
+  }
+  store.poly[store.power_count[power]][power] = store.term_count;
+  write_row(store, exponent_vector, sign);
+  const std::int32_t old_size = store.termlist_size;
+  if (grow_for_new_term(store, power)) return 1;
+  // The table takes the new row; after a growth it is built again over
+  // the larger block, the new row last, as linking it would put it.
+  if (!c.every_term_new) {
+    if (store.termlist_size != old_size)
+      rehash(store);
+    else
+      link_row(store, store.term_count - 1, hash, bucket_count(store));
+  }
+  return 0;
 }
 
 }  // namespace trees

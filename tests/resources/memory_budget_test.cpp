@@ -13,6 +13,7 @@
 
 #include "netlists.h"
 #include "subprocess.h"
+#include "support/networks.h"
 #include "support/run_capture.h"
 
 namespace {
@@ -55,7 +56,12 @@ const std::string end_of_stream = "\ninput data:\n\n{elapsed time: #/1000 sec.}\
 // g21 and z21 of an RC ladder of 10 sections: the denominators alone hold
 // some ten thousand terms (rows of 56 bytes, growing by doubling), more
 // than a budget of 1 MB lets a store grow to.
-const std::string ladder_netlist = rc_ladder(10) + "f 100 0 10 0\np g21\np z21\nend";
+std::string ladder_netlist_without_line_end() {
+  std::string text = test_networks::netlist("rc_ladder", 10, "p g21\np z21\n");
+  text.pop_back();
+  return text;
+}
+const std::string ladder_netlist = ladder_netlist_without_line_end();
 
 const std::string store_given_up =
     "resize failed for insufficient memory\n"

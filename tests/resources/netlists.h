@@ -34,15 +34,4 @@ inline std::string mesh9() {
   return s;
 }
 
-// The elements of an RC ladder of n sections: r_k from node k-1 (the input
-// node 100 for k = 1) to node k, c_k from node k to ground. Every spanning
-// tree is a different product.
-inline std::string rc_ladder(int n) {
-  std::string s;
-  for (int k = 1; k <= n; ++k)
-    s += "r" + std::to_string(k) + " " + std::to_string(k > 1 ? k - 1 : 100) + " " + std::to_string(k) + "\nc" +
-         std::to_string(k) + " " + std::to_string(k) + " 0\n";
-  return s;
-}
-
 }  // namespace resource_test

@@ -10,6 +10,7 @@
 #include "app/driver.h"
 #include "ground/memory.h"
 #include "ground/workers.h"
+#include "support/networks.h"
 #include "support/run_capture.h"
 #include "trees/term_collection.h"
 
@@ -43,14 +44,8 @@ TEST(MemoryBudget, ByteCounts) {
   }
 }
 
-// An RC ladder of n sections; every spanning tree is a term of its own.
-std::string ladder(int n) {
-  std::string text;
-  for (int k = 1; k <= n; ++k)
-    text += "r" + std::to_string(k) + " " + (k == 1 ? "100" : std::to_string(k - 1)) + " " + std::to_string(k) +
-            "\nc" + std::to_string(k) + " " + std::to_string(k) + " 0\n";
-  return text + "f 100 0 " + std::to_string(n) + " 0\np g21\nend\n";
-}
+// An RC ladder of n sections, g21; every spanning tree is a term of its own.
+std::string ladder(int n) { return test_networks::netlist("rc_ladder", n); }
 
 class AllocatorTest : public ::testing::Test {
  protected:

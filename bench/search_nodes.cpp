@@ -36,8 +36,8 @@ int main() {
   std::fflush(stdout);
   dup2(saved, STDOUT_FILENO);
   close(saved);
-  console::print("search nodes: %ld\n", trees::search_node_total);
-  console::print("search decisions: %ld\n", trees::search_decision_total);
+  console::print("search nodes: %ld\n", trees::main_search.states_searched);
+  console::print("search decisions: %ld\n", trees::main_search.witness_decisions);
   console::flush();
   return 0;
 }

@@ -8,6 +8,8 @@
 #include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/parallel_search.h"
+#include "trees/pruned_search.h"
+#include "trees/search_split.h"
 #include "trees/term_collection.h"
 #include "trees/term_store.h"
 
@@ -23,30 +25,14 @@ constexpr bool pruned_search_built = true;
 #endif
 }  // namespace
 
-thread_local constinit int enum_state = 0;
-thread_local constinit std::array<int, limits::edge_slots> edge_status{};
-thread_local constinit std::array<int, limits::node_slots> node_label{};
-thread_local constinit int next_label = 1;
-thread_local constinit int stack_depth = 0;
-thread_local constinit long raw_tree_count = 0;
-long common_tree_count = 0;
-thread_local constinit std::array<int, limits::node_slots> tree_edges{};
-thread_local constinit int tree_edge_count = 0;
-
-int search_minty_nodes = 0;
-int search_edges = 0;
-int search_form = 0;
-int real_node_count = 0;
-
-std::array<saved_state, limits::saved_state_slots> saved_states{};
+constinit search_state main_search;
+constinit search_setup setup;
+constinit search_controls controls;
 
 namespace {
 
 using namespace formula;
 
-constexpr int edge_free = 1;
-constexpr int edge_deleted = 0;
-constexpr int edge_contracted = -1;
 
 bool is_forced(int e) { return (dmap[e] & edge_class::forced) != 0; }
 
@@ -97,33 +83,33 @@ bool search_fits_tables(int minty_nodes, int edges) {
   return true;
 }
 
-void push_state() {
+void push_state(search_state& state) {
   // Unreachable guard: the depth is bounded by the edges of a forest.
-  if (stack_depth >= limits::saved_state_slots) return;
-  saved_state& entry = saved_states[stack_depth++];
-  std::copy_n(edge_status.begin() + 1, search_edges, entry.edge_status.begin() + 1);
-  std::copy_n(node_label.begin() + 1, search_minty_nodes, entry.node_label.begin() + 1);
+  if (state.stack_depth >= limits::saved_state_slots) return;
+  saved_state& entry = state.saved_states[state.stack_depth++];
+  std::copy_n(state.edge_status.begin() + 1, setup.edges, entry.edge_status.begin() + 1);
+  std::copy_n(state.node_label.begin() + 1, setup.minty_nodes, entry.node_label.begin() + 1);
 }
 
-void pop_state() {
-  const saved_state& entry = saved_states[--stack_depth];
-  std::copy_n(entry.edge_status.begin() + 1, search_edges, edge_status.begin() + 1);
-  std::copy_n(entry.node_label.begin() + 1, search_minty_nodes, node_label.begin() + 1);
+void pop_state(search_state& state) {
+  const saved_state& entry = state.saved_states[--state.stack_depth];
+  std::copy_n(entry.edge_status.begin() + 1, setup.edges, state.edge_status.begin() + 1);
+  std::copy_n(entry.node_label.begin() + 1, setup.minty_nodes, state.node_label.begin() + 1);
   int highest = 0;
-  for (int n = 1; n <= search_minty_nodes; ++n) highest = std::max(highest, node_label[n]);
-  next_label = highest + 1;
+  for (int n = 1; n <= setup.minty_nodes; ++n) highest = std::max(highest, state.node_label[n]);
+  state.next_label = highest + 1;
 }
 
-int lowest_free_edge() {
-  for (int e = 1; e <= search_edges; ++e)
-    if (edge_status[e] == edge_free) return e;
+int lowest_free_edge(const search_state& state) {
+  for (int e = 1; e <= setup.edges; ++e)
+    if (state.edge_status[e] == edge_state::free) return e;
   return 0;
 }
 
-int undeleted_edges() {
+int undeleted_edges(const search_state& state) {
   int count = 0;
-  for (int e = 1; e <= search_edges; ++e)
-    if (edge_status[e] != edge_deleted) ++count;
+  for (int e = 1; e <= setup.edges; ++e)
+    if (state.edge_status[e] != edge_state::deleted) ++count;
   return count;
 }
 
@@ -131,15 +117,16 @@ int undeleted_edges() {
 
 // Labels stay dense (1..next_label-1) so that "every node has label 1" means
 // one spanning tree.
-contraction contract(int e) {
-  edge_status[e] = edge_contracted;
+contraction contract(search_state& state, int e) {
+  state.edge_status[e] = edge_state::contracted;
   const int a = formula::i_node1[e];
   const int b = formula::i_node2[e];
   if (a == b) return contraction::cycle;
+  std::array<int, limits::node_slots>& node_label = state.node_label;
   const int la = node_label[a];
   const int lb = node_label[b];
   if (la == 0 && lb == 0) {
-    node_label[a] = node_label[b] = next_label++;
+    node_label[a] = node_label[b] = state.next_label++;
     return contraction::grown;
   }
   if (la == 0) {
@@ -151,41 +138,41 @@ contraction contract(int e) {
   } else {
     const int lo = std::min(la, lb);
     const int hi = std::max(la, lb);
-    for (int n = 1; n <= search_minty_nodes; ++n) {
+    for (int n = 1; n <= setup.minty_nodes; ++n) {
       if (node_label[n] > hi) --node_label[n];
       else if (node_label[n] == hi) node_label[n] = lo;
     }
-    --next_label;
+    --state.next_label;
   }
-  for (int n = 1; n <= search_minty_nodes; ++n)
+  for (int n = 1; n <= setup.minty_nodes; ++n)
     if (node_label[n] != 1) return contraction::grown;
   return contraction::spanning;
 }
 
 namespace {
 
-void print_raw_tree_head() {
-  console::print(" raw i-tree no. %5d edges:", static_cast<int>(raw_tree_count));
-  for (int e = 2; e <= search_edges; ++e)
-    if (edge_status[e] == edge_contracted) console::print("%3d(%s) ", e, netlist::name_of(d0[e]));
+void print_raw_tree_head(const search_state& state) {
+  console::print(" raw i-tree no. %5d edges:", static_cast<int>(state.raw_tree_count));
+  for (int e = 2; e <= setup.edges; ++e)
+    if (state.edge_status[e] == edge_state::contracted) console::print("%3d(%s) ", e, netlist::name_of(d0[e]));
 }
 
 const char* tree_kind_text(int form) { return form == 2 ? "2" : form == 0 ? "1" : "3"; }
 
 void print_graph(const edge_column& node1, const edge_column& node2) {
   console::write("name:edge#,nameindex,node1,#node2#\n");
-  for (int i = 1; i <= search_edges; ++i)
+  for (int i = 1; i <= setup.edges; ++i)
     console::print("%5s: d0[%3d]=%3d, d1=%3d, d2=%3d\n", netlist::name_of(d0[i]), i, d0[i], node1[i], node2[i]);
 }
 
 void print_edge_tables() {
   console::write("i d0[i] dmap[i] fmap[d0[i]] dpowermap[i] powermap[d0[i]] dbranchmap[i] branchmap[d0[i]]\n");
-  for (int i = 1; i <= search_edges; ++i) {
+  for (int i = 1; i <= setup.edges; ++i) {
     const int name = d0[i];
     console::print("%2d %2d %2d %2d %2d %2d %2d %2d\n", i, name, dmap[i], netlist::fmap[name], dpowermap[i],
                    netlist::powermap[name], dbranchmap[i], netlist::branchmap[name]);
   }
-  console::print("only %s-trees are accepted\n", tree_kind_text(search_form));
+  console::print("only %s-trees are accepted\n", tree_kind_text(setup.form));
   console::write("i-graph to generate i-trees:\n");
   print_graph(i_node1, i_node2);
   console::write("\n\n");
@@ -203,8 +190,8 @@ void print_edge_tables() {
 }
 
 void print_counts() {
-  console::print("raw i-trees  evaluated:%9d\n", static_cast<int>(raw_tree_count));
-  console::print("qualified common trees:%9d\n", static_cast<int>(common_tree_count));
+  console::print("raw i-trees  evaluated:%9d\n", static_cast<int>(main_search.raw_tree_count));
+  console::print("qualified common trees:%9d\n", static_cast<int>(main_search.common_tree_count));
 }
 
 void give_up_store(int topofun) {
@@ -216,29 +203,29 @@ void give_up_store(int topofun) {
 // search that did not keep it: the same search again, counting, up to that
 // tree.
 void recount_raw_trees(long delivered) {
-  count_raw_trees = true;
-  enum_state = 0;
+  main_search.count_raw_trees = true;
+  main_search.enum_state = search_phase::not_started;
   long found = 0;
-  next_common_tree();
-  while (enum_state == 1 && ++found < delivered) next_common_tree();
+  next_common_tree(main_search);
+  while (main_search.enum_state == search_phase::tree_delivered && ++found < delivered) next_common_tree(main_search);
 }
 
 }  // namespace
 
-void next_i_tree() {
+void next_i_tree(search_state& state) {
   bool backtracking;
-  if (enum_state == 0) {
-    enum_state = 1;
-    std::fill(edge_status.begin(), edge_status.end(), edge_free);
-    node_label.fill(0);
-    stack_depth = 0;
-    next_label = 1;
-    raw_tree_count = 0;
+  if (state.enum_state == search_phase::not_started) {
+    state.enum_state = search_phase::tree_delivered;
+    state.edge_status.fill(edge_state::free);
+    state.node_label.fill(0);
+    state.stack_depth = 0;
+    state.next_label = 1;
+    state.raw_tree_count = 0;
     backtracking = false;
-  } else if (enum_state == 1) {
+  } else if (state.enum_state == search_phase::tree_delivered) {
     backtracking = true;  // the tree delivered last time is used up
   } else {
-    enum_state = 2;
+    state.enum_state = search_phase::exhausted;
     return;
   }
 
@@ -246,45 +233,45 @@ void next_i_tree() {
     if (backtracking) {
       // The bottom entry deletes the anchor edge, the only edge at the extra
       // node: it can never give a tree and is left alone.
-      if (stack_depth <= 1) {
-        enum_state = 2;
+      if (state.stack_depth <= 1) {
+        state.enum_state = search_phase::exhausted;
         return;
       }
-      pop_state();
+      pop_state(state);
       backtracking = false;
     }
 
-    const int e = lowest_free_edge();
+    const int e = lowest_free_edge(state);
     if (e == 0) {
       backtracking = true;
       continue;
     }
     if (!is_forced(e)) {
-      edge_status[e] = edge_deleted;
-      if (undeleted_edges() >= search_minty_nodes - 1) push_state();
+      state.edge_status[e] = edge_state::deleted;
+      if (undeleted_edges(state) >= setup.minty_nodes - 1) push_state(state);
     }
 
-    switch (contract(e)) {
+    switch (contract(state, e)) {
       case contraction::cycle:
         backtracking = true;
         break;
       case contraction::grown:
         break;
       case contraction::spanning:
-        ++raw_tree_count;
-        if (ground::traced(ground::trace_bit::raw_trees)) print_raw_tree_head();
-        if (qualify_tree()) return;  // enum_state stays 1
+        ++state.raw_tree_count;
+        if (ground::traced(ground::trace_bit::raw_trees)) print_raw_tree_head(state);
+        if (qualify_tree(state)) return;  // enum_state stays tree_delivered
         backtracking = true;
         break;
     }
   }
 }
 
-int term_of_tree(int* symbol_edges, int& power) {
+int term_of_tree(const search_state& state, int* symbol_edges, int& power) {
   power = 0;
   int count = 0;
-  for (int t = 1; t <= tree_edge_count; ++t) {
-    const int e = tree_edges[t];
+  for (int t = 1; t <= state.tree_edge_count; ++t) {
+    const int e = state.tree_edges[t];
     power += dpowermap[e];
     if (dmap[e] == edge_class::ordinary) symbol_edges[count++] = e;
   }
@@ -304,12 +291,11 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     return 1;
   }
 
-  common_tree_count = 0;
-  enum_state = 0;
-  search_minty_nodes = minty_nodes;
-  search_edges = edges;
-  search_form = form;
-  real_node_count = minty_nodes - 1;
+  search_state& state = main_search;
+  state.common_tree_count = 0;
+  state.enum_state = search_phase::not_started;
+  // The pruned search, where it applies, adds its part below.
+  setup = {.minty_nodes = minty_nodes, .edges = edges, .form = form, .real_node_count = minty_nodes - 1};
 
   if (traced(bit::mask_ba)) print_edge_tables();
 
@@ -318,13 +304,13 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
   // written; an edge list of another shape needs the full search too.
   const bool literal = !pruned_search_built || traced(bit::raw_trees | bit::permutations | bit::term_lines);
   const bool pruned = !literal && pruned_search_applies();
-  count_raw_trees = traced(bit::resources);
-  void (*const advance)() = pruned ? next_common_tree : next_i_tree;
+  state.count_raw_trees = traced(bit::resources);
+  void (*const advance)(search_state&) = pruned ? next_common_tree : next_i_tree;
   // Worker threads only where nothing is printed during the search (the
   // raw-tree counts of bit 64 and its growth messages come in the order of
   // one thread's search), and only for a search still going after a while.
-  const bool may_split = pruned && !count_raw_trees && search_workers() >= 1;
-  if (may_split) pause_search_after(split_after_states());
+  const bool may_split = pruned && !state.count_raw_trees && search_workers() >= 1;
+  if (may_split) pause_search_after(state, split_after_states());
 
   std::array<int, limits::node_slots> symbol_edges{};
   term_store& store = term_stores[topofun];
@@ -332,7 +318,7 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     console::progress_end();
     give_up_store(topofun);
     finish_collecting(store);
-    if (pruned && !count_raw_trees) recount_raw_trees(common_tree_count);
+    if (pruned && !state.count_raw_trees) recount_raw_trees(state.common_tree_count);
     console::write("insufficient memory for combining admittance terms\n");
     print_counts();
     return failed;
@@ -342,13 +328,13 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
     begin_collecting(store, known.every_term_new, known.in_column_order);
   }
   console::progress_start(catalogue::topofun_names[topofun]);
-  advance();
-  while (enum_state == 1) {
-    ++common_tree_count;
-    console::progress_update(common_tree_count);
-    const int sign = literal ? tree_sign() : tree_sign_by_cycles();
+  advance(state);
+  while (state.enum_state == search_phase::tree_delivered) {
+    ++state.common_tree_count;
+    console::progress_update(state.common_tree_count);
+    const int sign = literal ? tree_sign(state) : tree_sign_by_cycles(state);
     int term_power = 0;
-    const int symbol_count = term_of_tree(symbol_edges.data(), term_power);
+    const int symbol_count = term_of_tree(state, symbol_edges.data(), term_power);
     if (traced(bit::raw_trees)) {
       console::write(" accepted tree edges:");
       for (int s = 0; s < symbol_count; ++s)
@@ -356,13 +342,13 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
       console::write("\n");
     }
     if (const int failed = insert_term(sign, term_power, symbol_count, symbol_edges.data(), store)) {
-      pause_search_after(0);
+      pause_search_after(state, 0);
       return give_up(failed);
     }
-    advance();
+    advance(state);
   }
-  pause_search_after(0);
-  if (enum_state == 3)
+  pause_search_after(state, 0);
+  if (state.enum_state == search_phase::paused)
     if (const int failed = finish_search_in_parallel(store)) return give_up(failed);
   console::progress_end();
   finish_collecting(store);
@@ -371,23 +357,8 @@ int product(int minty_nodes, int edges, int actual_nodes, int form, int /*elemen
 }
 
 void reset_enumeration() {
-  enum_state = 0;
-  edge_status = {};
-  node_label = {};
-  next_label = 1;
-  stack_depth = 0;
-  raw_tree_count = 0;
-  common_tree_count = 0;
-  tree_edges = {};
-  tree_edge_count = 0;
-  search_minty_nodes = 0;
-  search_edges = 0;
-  search_form = 0;
-  real_node_count = 0;
-  saved_states = {};
-  search_node_total = 0;
-  search_decision_total = 0;
-  worker_subproblem_total = 0;
+  main_search = {};
+  setup = {};
 }
 
 }  // namespace trees

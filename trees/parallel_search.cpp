@@ -19,14 +19,12 @@
 #include "ground/limits.h"
 #include "ground/workers.h"
 #include "trees/enumeration.h"
+#include "trees/pruned_search.h"
+#include "trees/search_split.h"
 
 namespace trees {
 
-long worker_subproblem_total = 0;
-
 namespace {
-
-long split_after = limits::split_after_states;
 
 // One accepted tree's term, or (sign 0) the end of a subproblem. The
 // symbol edges are a set of edge numbers: the tree's edges, and so its
@@ -53,18 +51,26 @@ struct record_buffer {
   std::mutex lock;
   std::condition_variable wake;
 };
-std::array<record_buffer, limits::max_search_workers> buffers;
 
-// Worker + 1 that took subproblem k; 0 while nobody has.
-std::array<std::atomic<int>, limits::subproblem_slots> taken_by{};
-std::atomic<int> next_subproblem{0};
-std::atomic<bool> stopping{false};
-std::atomic<long> worker_states{0};
-std::atomic<long> worker_decisions{0};
-std::atomic<long> worker_subproblems{0};
-int subproblem_total = 0;
-std::mutex taking_lock;
-std::condition_variable taking;
+// The workers of one split search and what they share with the main
+// thread: a record buffer each, the hand-out of the subproblems and the
+// counts of their work. finish_search_in_parallel sets it up before it
+// starts the team; one team runs at a time.
+struct worker_team {
+  std::array<record_buffer, limits::max_search_workers> buffers;
+  // Worker + 1 that took subproblem k; 0 while nobody has.
+  std::array<std::atomic<int>, limits::subproblem_slots> taken_by{};
+  std::atomic<int> next_subproblem{0};  // the next subproblem to take
+  std::atomic<bool> stopping{false};    // the main thread could not store a term: stop
+  std::atomic<long> states{0};          // search states of the workers, added as each one ends
+  std::atomic<long> decisions{0};       // witness decisions of the workers, likewise
+  std::atomic<long> subproblems{0};     // subproblems the workers searched to their end
+  int subproblem_total = 0;             // subproblems of the split
+  // The main thread waits on these for a subproblem to be taken.
+  std::mutex taking_lock;
+  std::condition_variable taking;
+};
+worker_team team;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -82,13 +88,13 @@ void wake_if(record_buffer& buffer, std::atomic<bool>& sleeping) {
 
 // False when the main thread stopped the search while this worker waited.
 bool put(record_buffer& buffer, const tree_record& record) {
-  if (stopping.load(std::memory_order_relaxed)) return false;
+  if (team.stopping.load(std::memory_order_relaxed)) return false;
   const std::uint32_t w = buffer.written.load(std::memory_order_relaxed);
   if (w - buffer.read.load(std::memory_order_acquire) >= buffer_records) {
     std::unique_lock<std::mutex> hold(buffer.lock);
     buffer.writer_sleeping.store(true);
     for (;;) {
-      if (stopping.load()) {
+      if (team.stopping.load()) {
         buffer.writer_sleeping.store(false);
         return false;
       }
@@ -103,50 +109,49 @@ bool put(record_buffer& buffer, const tree_record& record) {
   return true;
 }
 
-void make_record(tree_record& record) {
+void make_record(const search_state& state, tree_record& record) {
   std::array<int, limits::node_slots> edges;
   int power = 0;
-  const int count = term_of_tree(edges.data(), power);
-  record.sign = static_cast<std::int8_t>(tree_sign_by_cycles());
+  const int count = term_of_tree(state, edges.data(), power);
+  record.sign = static_cast<std::int8_t>(tree_sign_by_cycles(state));
   record.power = static_cast<limits::small_number>(power);
   record.symbol_edges = {};
   for (int k = 0; k < count; ++k) record.symbol_edges[edges[k] / 64] |= std::uint64_t{1} << (edges[k] % 64);
   record.hash = fold_hash(term_hash(count, edges.data()));
 }
 
+// One worker: takes the next subproblem until none is left, searching each
+// in the worker's own search state.
 void work(int worker) {
-  record_buffer& buffer = buffers[worker];
-  // The worker threads outlive the search: their counters start from what
-  // earlier searches left.
-  const long states_before = search_node_total;
-  const long decisions_before = search_decision_total;
+  record_buffer& buffer = team.buffers[worker];
+  search_state state{};
   long done = 0;
   tree_record record{};
   for (;;) {
-    if (stopping.load(std::memory_order_acquire)) break;
-    const int k = next_subproblem.fetch_add(1, std::memory_order_relaxed);
-    if (k >= subproblem_total) break;
-    taken_by[k].store(worker + 1);
+    if (team.stopping.load(std::memory_order_acquire)) break;
+    const int k = team.next_subproblem.fetch_add(1, std::memory_order_relaxed);
+    if (k >= team.subproblem_total) break;
+    team.taken_by[k].store(worker + 1);
     {
-      const std::lock_guard<std::mutex> hold(taking_lock);
+      const std::lock_guard<std::mutex> hold(team.taking_lock);
     }
-    taking.notify_all();
-    load_subproblem(k);
-    next_common_tree();
+    team.taking.notify_all();
+    load_subproblem(state, k);
+    next_common_tree(state);
     bool stopped = false;
-    while (enum_state == 1 && !stopped) {
-      make_record(record);
+    while (state.enum_state == search_phase::tree_delivered && !stopped) {
+      make_record(state, record);
       stopped = !put(buffer, record);
-      if (!stopped) next_common_tree();
+      if (!stopped) next_common_tree(state);
     }
     if (stopped) break;
     record.sign = 0;
     if (!put(buffer, record)) break;
     ++done;
   }
-  worker_states.fetch_add(search_node_total - states_before, std::memory_order_relaxed);
-  worker_decisions.fetch_add(search_decision_total - decisions_before, std::memory_order_relaxed);
-  worker_subproblems.fetch_add(done, std::memory_order_relaxed);
+  team.states.fetch_add(state.states_searched, std::memory_order_relaxed);
+  team.decisions.fetch_add(state.witness_decisions, std::memory_order_relaxed);
+  team.subproblems.fetch_add(done, std::memory_order_relaxed);
 }
 
 // The symbol edges of a record, in increasing order; their count.
@@ -161,27 +166,27 @@ int record_edges(const tree_record& record, std::array<int, limits::node_slots>&
 int store_record(const tree_record& record, term_store& store) {
   std::array<int, limits::node_slots> edges;
   const int count = record_edges(record, edges);
-  ++common_tree_count;
-  console::progress_update(common_tree_count);
+  ++main_search.common_tree_count;
+  console::progress_update(main_search.common_tree_count);
   return insert_term(record.sign, record.power, count, edges.data(), store);
 }
 
 // The main thread's current search to its end, storing each tree's term.
 int store_search_here(term_store& store) {
-  next_common_tree();
-  while (enum_state == 1) {
+  next_common_tree(main_search);
+  while (main_search.enum_state == search_phase::tree_delivered) {
     tree_record record;
-    make_record(record);
+    make_record(main_search, record);
     if (store_record(record, store)) return 1;
-    next_common_tree();
+    next_common_tree(main_search);
   }
   return 0;
 }
 
 // The subproblems one after the other on the main thread.
 int search_here(term_store& store) {
-  for (int k = 0; k < subproblem_total; ++k) {
-    load_subproblem(k);
+  for (int k = 0; k < team.subproblem_total; ++k) {
+    load_subproblem(main_search, k);
     if (store_search_here(store)) return 1;
   }
   return 0;
@@ -204,12 +209,12 @@ std::uint32_t wait_for_records(record_buffer& buffer, std::uint32_t r) {
 
 // The buffer of the worker that took subproblem k, once one has.
 record_buffer& buffer_of(int k) {
-  int owner = taken_by[k].load();
+  int owner = team.taken_by[k].load();
   if (owner == 0) {
-    std::unique_lock<std::mutex> hold(taking_lock);
-    while ((owner = taken_by[k].load()) == 0) taking.wait(hold);
+    std::unique_lock<std::mutex> hold(team.taking_lock);
+    while ((owner = team.taken_by[k].load()) == 0) team.taking.wait(hold);
   }
-  return buffers[owner - 1];
+  return team.buffers[owner - 1];
 }
 
 // The records before `read` back to the buffer's worker, which is woken
@@ -268,25 +273,28 @@ int drain(int k, term_store& store) {
 // The terms of the subproblems in order, gathered for the parallel
 // collection, which takes them a batch at a time; once it has ended for
 // want of memory, or where it could not begin, they go through insert_term.
-std::unique_ptr<tree_record[]> batch;  // limits::collection_batch records
-int batch_size = limits::collection_batch;
-int gathered = 0;
-bool together = false;
+// Main thread only, for one split search at a time.
+struct term_batch {
+  std::unique_ptr<tree_record[]> records;  // limits::collection_batch records
+  int gathered = 0;                        // records held
+  bool together = false;                   // the parallel collection takes them
+};
+term_batch batch;
 
 int store_batch(term_store& store) {
   int from = 0;
-  if (together) {
+  if (batch.together) {
     int taken = 0;
-    const int result = collect_in_parallel(store, batch.get(), gathered, taken);
-    common_tree_count += taken;
-    console::progress_update(common_tree_count, taken);
+    const int result = collect_in_parallel(store, batch.records.get(), batch.gathered, taken);
+    main_search.common_tree_count += taken;
+    console::progress_update(main_search.common_tree_count, taken);
     if (result == 1) return 1;
     from = taken;
-    together = result == 0;
+    batch.together = result == 0;
   }
-  for (int i = from; i < gathered; ++i)
-    if (store_record(batch[static_cast<std::size_t>(i)], store)) return 1;
-  gathered = 0;
+  for (int i = from; i < batch.gathered; ++i)
+    if (store_record(batch.records[static_cast<std::size_t>(i)], store)) return 1;
+  batch.gathered = 0;
   return 0;
 }
 
@@ -305,8 +313,8 @@ int gather(int k, term_store& store) {
         give_back(buffer, r);
         return 0;
       }
-      batch[static_cast<std::size_t>(gathered++)] = record;
-      if (gathered == batch_size) {
+      batch.records[static_cast<std::size_t>(batch.gathered++)] = record;
+      if (batch.gathered == controls.collection_batch) {
         give_back(buffer, r);
         if (store_batch(store)) return 1;
       }
@@ -317,33 +325,34 @@ int gather(int k, term_store& store) {
 
 // Every subproblem's terms in order; 0 = all stored.
 int store_subproblems(int count, term_store& store) {
-  gathered = 0;
-  batch.reset(new (std::nothrow) tree_record[limits::collection_batch]);
-  together = batch && begin_parallel_collection(store);
+  batch.gathered = 0;
+  batch.records.reset(new (std::nothrow) tree_record[limits::collection_batch]);
+  batch.together = batch.records && begin_parallel_collection(store);
   int failed = 0;
-  for (int k = 0; k < count && !failed; ++k) failed = together || gathered > 0 ? gather(k, store) : drain(k, store);
-  if (!failed && gathered > 0) failed = store_batch(store);
+  for (int k = 0; k < count && !failed; ++k)
+    failed = batch.together || batch.gathered > 0 ? gather(k, store) : drain(k, store);
+  if (!failed && batch.gathered > 0) failed = store_batch(store);
   end_parallel_collection(store);
-  batch.reset();
+  batch.records.reset();
   return failed;
 }
 
 void stop_workers(int started) {
-  stopping.store(true);
+  team.stopping.store(true);
   for (int w = 0; w < started; ++w) {
-    { const std::lock_guard<std::mutex> hold(buffers[w].lock); }
-    buffers[w].wake.notify_all();
+    { const std::lock_guard<std::mutex> hold(team.buffers[w].lock); }
+    team.buffers[w].wake.notify_all();
   }
 }
 
 }  // namespace
 
 void set_collection_batch(int terms) {
-  batch_size = terms > 0 && terms < limits::collection_batch ? terms : limits::collection_batch;
+  controls.collection_batch = terms > 0 && terms < limits::collection_batch ? terms : limits::collection_batch;
 }
 
-void set_split_after(long states) { split_after = states > 0 ? states : limits::split_after_states; }
-long split_after_states() { return split_after; }
+void set_split_after(long states) { controls.split_after = states > 0 ? states : limits::split_after_states; }
+long split_after_states() { return controls.split_after; }
 
 int search_workers() {
   // The main thread, which stores the terms, is one of the threads.
@@ -352,22 +361,23 @@ int search_workers() {
 
 int finish_search_in_parallel(term_store& store) {
   const int workers = search_workers();
-  const int count = workers >= 1 ? split_paused_search(std::min(workers * limits::subproblems_per_worker, limits::subproblem_slots)) : -1;
+  const int wanted = std::min(workers * limits::subproblems_per_worker, limits::subproblem_slots);
+  const int count = workers >= 1 ? split_paused_search(main_search, wanted) : -1;
   // No split: the search goes on where it paused, as on one thread.
   if (count < 0) return store_search_here(store);
-  subproblem_total = count;
+  team.subproblem_total = count;
   if (count == 0) return 0;
 
-  for (int k = 0; k < count; ++k) taken_by[k].store(0, std::memory_order_relaxed);
+  for (int k = 0; k < count; ++k) team.taken_by[k].store(0, std::memory_order_relaxed);
   for (int w = 0; w < workers; ++w) {
-    buffers[w].written.store(0, std::memory_order_relaxed);
-    buffers[w].read.store(0, std::memory_order_relaxed);
+    team.buffers[w].written.store(0, std::memory_order_relaxed);
+    team.buffers[w].read.store(0, std::memory_order_relaxed);
   }
-  next_subproblem.store(0, std::memory_order_relaxed);
-  stopping.store(false, std::memory_order_relaxed);
-  worker_states.store(0, std::memory_order_relaxed);
-  worker_decisions.store(0, std::memory_order_relaxed);
-  worker_subproblems.store(0, std::memory_order_relaxed);
+  team.next_subproblem.store(0, std::memory_order_relaxed);
+  team.stopping.store(false, std::memory_order_relaxed);
+  team.states.store(0, std::memory_order_relaxed);
+  team.decisions.store(0, std::memory_order_relaxed);
+  team.subproblems.store(0, std::memory_order_relaxed);
 
   // Fewer workers when fewer threads can be had, or the main thread alone.
   const int started = workers::start_team(std::min(workers, count), work);
@@ -378,11 +388,11 @@ int finish_search_in_parallel(term_store& store) {
     failed = store_subproblems(count, store);
     if (failed) stop_workers(started);
     workers::join_team();
-    search_node_total += worker_states.load(std::memory_order_relaxed);
-    search_decision_total += worker_decisions.load(std::memory_order_relaxed);
-    worker_subproblem_total += worker_subproblems.load(std::memory_order_relaxed);
+    main_search.states_searched += team.states.load(std::memory_order_relaxed);
+    main_search.witness_decisions += team.decisions.load(std::memory_order_relaxed);
+    main_search.worker_subproblems += team.subproblems.load(std::memory_order_relaxed);
   }
-  enum_state = 2;
+  main_search.enum_state = search_phase::exhausted;
   return failed;
 }
 

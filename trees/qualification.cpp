@@ -16,8 +16,7 @@ namespace {
 
 using namespace formula;
 
-thread_local constinit std::array<int, limits::node_slots> i_tree_permutation{};
-thread_local constinit std::array<int, limits::node_slots> v_tree_permutation{};
+using node_table = std::array<int, limits::node_slots>;
 
 bool node_in_table(int n) { return n >= 0 && n < limits::node_slots; }
 
@@ -29,8 +28,9 @@ void verdict(const char* text) {
 
 // The tree edges are a spanning tree of the v-graph when a walk over them
 // from the first one's v_node1 reaches every network node.
-bool spans_v_graph() {
-  const int k = tree_edge_count;
+bool spans_v_graph(const search_state& state) {
+  const int k = state.tree_edge_count;
+  const node_table& tree_edges = state.tree_edges;
   std::array<bool, limits::node_slots> visited{};
   std::array<bool, limits::node_slots> reached{};
   std::array<int, limits::node_slots> stack{};
@@ -61,14 +61,14 @@ bool spans_v_graph() {
       --depth;
     }
   }
-  for (int n = 1; n <= real_node_count; ++n)
+  for (int n = 1; n <= setup.real_node_count; ++n)
     if (!reached[n]) return false;
   return true;
 }
 
-void print_permutation(const char* title, const std::array<int, limits::node_slots>& permutation) {
+void print_permutation(const char* title, const node_table& permutation) {
   console::write(title);
-  for (int w = 2; w <= real_node_count; ++w) {
+  for (int w = 2; w <= setup.real_node_count; ++w) {
     const int entry = permutation[w];
     console::print("%3d(%s) ", entry, netlist::name_of(d0[std::abs(entry)]));
   }
@@ -77,15 +77,16 @@ void print_permutation(const char* title, const std::array<int, limits::node_slo
 
 }  // namespace
 
-bool qualify_tree(bool v_tree_known) {
+bool qualify_tree(search_state& state, bool v_tree_known) {
+  int& tree_edge_count = state.tree_edge_count;
   tree_edge_count = 0;
   int flags = 0;
   int opamps = 0;
-  for (int e = 2; e <= search_edges; ++e) {
-    if (edge_status[e] != -1) continue;
+  for (int e = 2; e <= setup.edges; ++e) {
+    if (state.edge_status[e] != edge_state::contracted) continue;
     // A spanning tree has real_node_count - 1 such edges; the bound only
     // protects the table.
-    if (tree_edge_count + 1 < limits::node_slots) tree_edges[++tree_edge_count] = e;
+    if (tree_edge_count + 1 < limits::node_slots) state.tree_edges[++tree_edge_count] = e;
     flags |= dmap[e];
     if (dmap[e] & edge_class::opamp) ++opamps;
   }
@@ -93,12 +94,12 @@ bool qualify_tree(bool v_tree_known) {
     verdict(" rejected: opamp sorting\n");
     return false;
   }
-  if ((flags & (edge_class::port1 | edge_class::port2)) != search_form) {
+  if ((flags & (edge_class::port1 | edge_class::port2)) != setup.form) {
     if (ground::traced(ground::trace_bit::raw_trees))
-      console::print("rejected: not a  %s-tree\n", tree_kind_text(search_form));
+      console::print("rejected: not a  %s-tree\n", tree_kind_text(setup.form));
     return false;
   }
-  if (!v_tree_known && !spans_v_graph()) {
+  if (!v_tree_known && !spans_v_graph(state)) {
     verdict(" rejected: no corresponding v-tree\n");
     return false;
   }
@@ -141,15 +142,18 @@ void tree_permutation(int k, const int* node1, const int* node2, const int* edge
   }
 }
 
-int tree_sign() {
-  const int n = real_node_count;
-  tree_permutation(tree_edge_count, i_node1.data(), i_node2.data(), tree_edges.data(), i_tree_permutation.data());
-  tree_permutation(tree_edge_count, v_node1.data(), v_node2.data(), tree_edges.data(), v_tree_permutation.data());
+int tree_sign(const search_state& state) {
+  const int n = setup.real_node_count;
+  const node_table& tree_edges = state.tree_edges;
+  node_table i_tree_permutation;
+  node_table v_tree_permutation;
+  tree_permutation(state.tree_edge_count, i_node1.data(), i_node2.data(), tree_edges.data(), i_tree_permutation.data());
+  tree_permutation(state.tree_edge_count, v_node1.data(), v_node2.data(), tree_edges.data(), v_tree_permutation.data());
 
   const bool traced = ground::traced(ground::trace_bit::permutations);
   if (traced) {
     console::write(" common tree edges:");
-    for (int t = 1; t <= tree_edge_count; ++t)
+    for (int t = 1; t <= state.tree_edge_count; ++t)
       console::print("%3d(%s) ", tree_edges[t], netlist::name_of(d0[tree_edges[t]]));
     console::write("\n");
     print_permutation("v-tree permutation: ", v_tree_permutation);
@@ -190,8 +194,10 @@ namespace {
 // Parent edge of every node of the tree in the graph of columns (node1,
 // node2), rooted at node 1: +e when e runs from the parent (node1) to the
 // node, -e otherwise. Nodes the tree does not reach keep 0.
-void parent_edges(const int* node1, const int* node2, std::array<int, limits::node_slots>& parent) {
-  const int nodes = real_node_count + 1;  // the tree's nodes lie in 1..nodes
+void parent_edges(const search_state& state, const int* node1, const int* node2, node_table& parent) {
+  const int tree_edge_count = state.tree_edge_count;
+  const node_table& tree_edges = state.tree_edges;
+  const int nodes = setup.real_node_count + 1;  // the tree's nodes lie in 1..nodes
   std::array<int, limits::node_slots> head;  // first adjacency slot + 1 per node
   std::array<int, 2 * limits::node_slots> next;
   std::array<int, 2 * limits::node_slots> edge;
@@ -230,19 +236,21 @@ void parent_edges(const int* node1, const int* node2, std::array<int, limits::no
 
 }  // namespace
 
-int tree_sign_by_cycles() {
+int tree_sign_by_cycles(const search_state& state) {
   // A tree whose every edge joins the same two nodes in both graphs has
   // equal incidence matrices in both, and the product of their
   // determinants is a square: +1.
   bool same_graphs = true;
-  for (int t = 1; t <= tree_edge_count && same_graphs; ++t) {
-    const int e = tree_edges[t];
+  for (int t = 1; t <= state.tree_edge_count && same_graphs; ++t) {
+    const int e = state.tree_edges[t];
     same_graphs = i_node1[e] == v_node1[e] && i_node2[e] == v_node2[e];
   }
   if (same_graphs) return 1;
-  const int n = real_node_count;
-  parent_edges(i_node1.data(), i_node2.data(), i_tree_permutation);
-  parent_edges(v_node1.data(), v_node2.data(), v_tree_permutation);
+  const int n = setup.real_node_count;
+  node_table i_tree_permutation;
+  node_table v_tree_permutation;
+  parent_edges(state, i_node1.data(), i_node2.data(), i_tree_permutation);
+  parent_edges(state, v_node1.data(), v_node2.data(), v_tree_permutation);
   int sign = 1;
   std::array<int, limits::edge_slots> i_node_of_edge{};
   for (int w = 2; w <= n; ++w) {

@@ -22,6 +22,8 @@
 #include "ground/memory.h"
 #include "ground/workers.h"
 #include "trees/enumeration.h"
+#include "trees/parallel_search.h"
+#include "trees/pruned_search.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 6) {
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
   const int status = app::run_program();
   console::flush();
   if (argc >= 4)
-    std::fprintf(stderr, "worker subproblems: %ld\nsearch states: %ld\n", trees::worker_subproblem_total,
-                 trees::search_node_total);
+    std::fprintf(stderr, "worker subproblems: %ld\nsearch states: %ld\n", trees::main_search.worker_subproblems,
+                 trees::main_search.states_searched);
   return status;
 }

@@ -151,8 +151,8 @@ TEST_F(FormulaValue, PassiveNetworksCountTheirSpanningTrees) {
     std::vector<graph_edge> edges;
     for (const auto& p : n.passives) edges.push_back(passive(p.node1, p.node2));
     const long long count = matrix_tree_count(n.nodes, edges);
-    EXPECT_EQ(trees::raw_tree_count, count);
-    EXPECT_EQ(trees::common_tree_count, count);
+    EXPECT_EQ(trees::main_search.raw_tree_count, count);
+    EXPECT_EQ(trees::main_search.common_tree_count, count);
     long long coefficients = 0;
     for (const auto& [key, coefficient] : stored_terms(trees::term_stores[0])) {
       EXPECT_GT(coefficient, 0);  // one graph: every sign is +1

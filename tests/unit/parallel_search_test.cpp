@@ -18,6 +18,7 @@
 #include "trees/enumeration.h"
 #include "trees/parallel_search.h"
 #include "trees/parallel_collection.h"
+#include "trees/pruned_search.h"
 #include "trees/sort_keys.h"
 #include "trees/term_collection.h"
 #include "trees/term_store.h"
@@ -41,9 +42,9 @@ std::string lattice(int n, const std::string& selection) { return test_networks:
 
 struct outcome {
   std::string output;
-  long states;       // trees::search_node_total after the run
-  long subproblems;  // trees::worker_subproblem_total after the run
-  long checks;       // trees::search_decision_total after the run
+  long states;       // trees::main_search.states_searched after the run
+  long subproblems;  // trees::main_search.worker_subproblems after the run
+  long checks;       // trees::main_search.witness_decisions after the run
 };
 
 // One in-process run with the search on `threads` threads, split after
@@ -58,9 +59,9 @@ outcome run_on(const std::string& input, int threads, long split_after, long fai
   if (failing > 0) memory::fail_from(failing);
   outcome result;
   result.output = test_support::run(input);
-  result.states = trees::search_node_total;
-  result.subproblems = trees::worker_subproblem_total;
-  result.checks = trees::search_decision_total;
+  result.states = trees::main_search.states_searched;
+  result.subproblems = trees::main_search.worker_subproblems;
+  result.checks = trees::main_search.witness_decisions;
   memory::reset_failures();
   workers::set_limit(0);
   trees::set_split_after(0);

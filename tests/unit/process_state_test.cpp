@@ -74,13 +74,15 @@ TEST(ProcessState, ResetLeavesEveryTableAsTheProgramStarts) {
                              &formula::v_node2, &formula::dmap, &formula::dpowermap, &formula::dbranchmap})
     EXPECT_TRUE(all_zero(*column));
 
-  EXPECT_EQ(trees::enum_state, 0);
-  EXPECT_TRUE(all_zero(trees::edge_status));
-  EXPECT_TRUE(all_zero(trees::node_label));
-  EXPECT_TRUE(all_zero(trees::tree_edges));
-  EXPECT_EQ(trees::stack_depth + trees::tree_edge_count + trees::search_edges + trees::search_minty_nodes, 0);
-  EXPECT_EQ(trees::raw_tree_count + trees::common_tree_count, 0);
-  for (const trees::saved_state& s : trees::saved_states) {
+  const trees::search_state& search = trees::main_search;
+  EXPECT_EQ(search.enum_state, trees::search_phase::not_started);
+  EXPECT_TRUE(all_zero(search.edge_status));
+  EXPECT_TRUE(all_zero(search.node_label));
+  EXPECT_TRUE(all_zero(search.tree_edges));
+  EXPECT_EQ(search.stack_depth + search.tree_edge_count + trees::setup.edges + trees::setup.minty_nodes, 0);
+  EXPECT_EQ(search.raw_tree_count + search.common_tree_count, 0);
+  EXPECT_EQ(search.states_searched + search.witness_decisions + search.worker_subproblems, 0);
+  for (const trees::saved_state& s : search.saved_states) {
     EXPECT_TRUE(all_zero(s.edge_status));
     EXPECT_TRUE(all_zero(s.node_label));
   }

@@ -132,7 +132,7 @@ TEST_F(ProgressLine, TheSearchShowsItsFunctionAndErasesTheLineBeforeItReturns) {
   const int count = load(3, two_bundles(51));
   use_clock({}, 500);
   ASSERT_EQ(run_product(3, count, 0), 0);
-  ASSERT_EQ(trees::common_tree_count, 2601);
+  ASSERT_EQ(trees::main_search.common_tree_count, 2601);
   std::string expected;
   for (long t = 2 * k; t <= 10 * k; t += k) expected += "\rbrantel: V  " + std::to_string(t) + " trees  512 trees/s";
   EXPECT_EQ(line, expected + erased(35));  // "brantel: V  1024 trees  512 trees/s"

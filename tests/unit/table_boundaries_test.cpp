@@ -84,8 +84,8 @@ TEST_F(DirectTables, EnumerationWithFortyFourNodes) {
   evaluate(topofun_index::V);
   EXPECT_EQ(out, "");
   EXPECT_EQ(trees::topofun_evaluated[topofun_index::V], 1);
-  EXPECT_EQ(trees::raw_tree_count, 43);
-  EXPECT_EQ(trees::common_tree_count, 43);
+  EXPECT_EQ(trees::main_search.raw_tree_count, 43);
+  EXPECT_EQ(trees::main_search.common_tree_count, 43);
   const trees::term_store& store = trees::term_stores[topofun_index::V];
   ASSERT_EQ(store.term_count, 43);
   EXPECT_EQ(store.power_count[0], 43);

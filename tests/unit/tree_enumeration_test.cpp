@@ -111,13 +111,13 @@ TEST_P(RawTreeCount, EqualsMatrixTreeCountWithForcedEdgesContracted) {
   ground::trace_bitmap = 0;
   ASSERT_EQ(result, 0);
   const long long expected = matrix_tree_count(c.nodes, c.edges);
-  EXPECT_EQ(trees::raw_tree_count, expected);
+  EXPECT_EQ(trees::main_search.raw_tree_count, expected);
   // i-graph and v-graph coincide in every case but the op-amp ones, where the
   // v-graph of the two nullors differs; count common trees only without them.
   if (netlist::opampcnt == 0) {
-    EXPECT_EQ(trees::common_tree_count, expected);
+    EXPECT_EQ(trees::main_search.common_tree_count, expected);
   }
-  EXPECT_EQ(trees::enum_state, 2);
+  EXPECT_EQ(trees::main_search.enum_state, trees::search_phase::exhausted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, RawTreeCount, ::testing::ValuesIn(count_cases()),
@@ -136,15 +136,17 @@ TEST(TreeSearch, EveryTreeOnceInContractBeforeDeleteOrder) {
   reset_state();
   const std::vector<graph_edge> edges = complete_graph(5);
   const int count = load(5, edges);
-  trees::search_minty_nodes = 6;
-  trees::search_edges = count;
-  trees::search_form = 0;
-  trees::real_node_count = 5;
-  trees::enum_state = 0;
+  trees::setup.minty_nodes = 6;
+  trees::setup.edges = count;
+  trees::setup.form = 0;
+  trees::setup.real_node_count = 5;
+  trees::search_state& state = trees::main_search;
+  state.enum_state = trees::search_phase::not_started;
   std::set<std::vector<int>> seen;
   std::vector<int> previous;
-  for (trees::next_i_tree(); trees::enum_state == 1; trees::next_i_tree()) {
-    std::vector<int> tree(trees::tree_edges.begin() + 1, trees::tree_edges.begin() + 1 + trees::tree_edge_count);
+  for (trees::next_i_tree(state); state.enum_state == trees::search_phase::tree_delivered;
+       trees::next_i_tree(state)) {
+    std::vector<int> tree(state.tree_edges.begin() + 1, state.tree_edges.begin() + 1 + state.tree_edge_count);
     ASSERT_EQ(tree.size(), 4u);
     EXPECT_TRUE(seen.insert(tree).second);
     if (!previous.empty()) {
@@ -153,8 +155,8 @@ TEST(TreeSearch, EveryTreeOnceInContractBeforeDeleteOrder) {
     previous = tree;
   }
   EXPECT_EQ(seen.size(), 125u);
-  trees::next_i_tree();  // called again once exhausted
-  EXPECT_EQ(trees::enum_state, 2);
+  trees::next_i_tree(state);  // called again once exhausted
+  EXPECT_EQ(trees::main_search.enum_state, trees::search_phase::exhausted);
 }
 
 TEST(TreeSearch, LargestNodeCountTheTablesHold) {
@@ -166,8 +168,8 @@ TEST(TreeSearch, LargestNodeCountTheTablesHold) {
   for (int k = 1; k <= 43; ++k) edges.push_back(passive(k, k % 43 + 1));
   const int count = load(43, edges);
   ASSERT_EQ(run_product(43, count, 0), 0);
-  EXPECT_EQ(trees::raw_tree_count, 43);
-  EXPECT_EQ(trees::common_tree_count, 43);
+  EXPECT_EQ(trees::main_search.raw_tree_count, 43);
+  EXPECT_EQ(trees::main_search.common_tree_count, 43);
   EXPECT_EQ(trees::term_stores[0].term_count, 43);
   reset_state();
 }
@@ -179,8 +181,8 @@ TEST(TreeSearch, LargestEdgeCountTheTablesHold) {
   const int count = load(3, two_bundles(51));
   ASSERT_EQ(count, 103);
   ASSERT_EQ(run_product(3, count, 0), 0);
-  EXPECT_EQ(trees::raw_tree_count, 51 * 51);
-  EXPECT_EQ(trees::common_tree_count, 51 * 51);
+  EXPECT_EQ(trees::main_search.raw_tree_count, 51 * 51);
+  EXPECT_EQ(trees::main_search.common_tree_count, 51 * 51);
   reset_state();
 }
 
@@ -197,8 +199,8 @@ TEST(TreeSearch, LargestNetworkWithManyTrees) {
   for (int k = 1; k + 6 <= 43; k += 12) edges.push_back(passive(k, k + 6));
   const int count = load(43, edges);
   ASSERT_EQ(run_product(43, count, 0), 0);
-  EXPECT_EQ(trees::common_tree_count, matrix_tree_count(43, edges));
-  EXPECT_EQ(trees::common_tree_count, 2401);
+  EXPECT_EQ(trees::main_search.common_tree_count, matrix_tree_count(43, edges));
+  EXPECT_EQ(trees::main_search.common_tree_count, 2401);
   reset_state();
 }
 

@@ -114,7 +114,7 @@ TEST(TreeSign, AcceptedTreesAndSignsMatchIncidenceDeterminants) {
     }
     const auto expected = expected_trees(g);
     ASSERT_EQ(found, expected) << "round " << round;
-    EXPECT_EQ(trees::common_tree_count, static_cast<long>(expected.size()));
+    EXPECT_EQ(trees::main_search.common_tree_count, static_cast<long>(expected.size()));
     nonempty += !expected.empty();
     for (const auto& [tree, sign] : expected) negative += sign < 0;
   }

@@ -33,6 +33,7 @@ namespace {
 
 using namespace formula;
 
+static_assert(sizeof(long) >= 8, "the tree counts of trace bit 64 need 64 bits");
 
 bool is_forced(int e) { return (dmap[e] & edge_class::forced) != 0; }
 
@@ -189,9 +190,12 @@ void print_edge_tables() {
   console::write("\n");
 }
 
+// Both counts are longs: the raw trees of a large network pass 2^31 (the
+// pruned search counts the branches it leaves out without visiting them),
+// and a long run may deliver that many common trees.
 void print_counts() {
-  console::print("raw i-trees  evaluated:%9d\n", static_cast<int>(main_search.raw_tree_count));
-  console::print("qualified common trees:%9d\n", static_cast<int>(main_search.common_tree_count));
+  console::print("raw i-trees  evaluated:%9ld\n", main_search.raw_tree_count);
+  console::print("qualified common trees:%9ld\n", main_search.common_tree_count);
 }
 
 void give_up_store(int topofun) {

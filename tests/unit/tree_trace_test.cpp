@@ -223,6 +223,32 @@ TEST_F(TreeTrace, DisconnectedNetworkCountsNothing) {
   EXPECT_EQ(trees::topofun_evaluated[0], 1);
 }
 
+// A count past 2^32 without a long run: the two op-amps' output pairs are
+// the same two nodes, so their forced edges close a cycle in the v-graph
+// and the search leaves the whole formula out at its first pruned edge,
+// counting the raw trees there. The i-graph is a ring of 19 nodes whose
+// links are three parallel resistors each, with the op-amps' input pairs as
+// pendant edges (to nodes 20 and 21) that every tree holds. A spanning tree
+// of the ring leaves out one of the 19 links and takes one of the three
+// resistors of each other link: 19 * 3^18 = 7360989291 raw trees (32 bits
+// would print -1228945301), and no common tree.
+TEST_F(TreeTrace, Bit64PrintsRawTreeCountsPast32Bits) {
+  std::vector<named_passive> ring;
+  for (int k = 1; k <= 19; ++k)
+    for (int parallel = 0; parallel < 3; ++parallel)
+      ring.push_back({"r" + std::to_string(ring.size() + 1), k, k % 19 + 1});
+  install_network(21, ring, {{"o1", 1, 2, 20, 1}, {"o2", 1, 2, 21, 1}}, {1, 2, 3, 4});
+  ground::trace_bitmap = ground::trace_bit::resources;
+  EXPECT_EQ(captured([] { setup(catalogue::V); }),
+            "Topological formula: (V, 1-trees) \n"
+            "product:: minty_nodes:22, edges:60, actual_nodes:21, form:0, topofun:0\n"
+            "raw i-trees  evaluated:7360989291\n"
+            "qualified common trees:        0\n"
+            "opampcnt= 2\n");
+  EXPECT_EQ(trees::main_search.raw_tree_count, 19L * 387420489L);  // 3^18 = 387420489
+  EXPECT_EQ(trees::term_stores[0].term_count, 0);
+}
+
 TEST_F(TreeTrace, Bit512StoresNothingButStillPrintsTermLines) {
   install_parallel_pair();
   ground::trace_bitmap = bit::term_lines | bit::no_terms;

@@ -72,6 +72,12 @@ struct worker_team {
 };
 worker_team team;
 
+// The search state of each worker of a team, worker k's at k, reset when
+// the worker starts. Apart from the team, whose condition variables are
+// set up as the program starts, so that the states are zero until a worker
+// uses them and take neither room in the program file nor memory before.
+constinit std::array<search_state, limits::max_search_workers> worker_states{};
+
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -124,7 +130,8 @@ void make_record(const search_state& state, tree_record& record) {
 // in the worker's own search state.
 void work(int worker) {
   record_buffer& buffer = team.buffers[worker];
-  search_state state{};
+  search_state& state = worker_states[static_cast<std::size_t>(worker)];
+  state = {};
   long done = 0;
   tree_record record{};
   for (;;) {

@@ -51,12 +51,15 @@ struct pruned_alternative {
   std::array<int, limits::node_slots> v_label;
 };
 
+// Every field starts at zero: a search sets what it needs when it starts
+// (or when it loads a subproblem), so a fresh state is all zeros, and a
+// table of states takes no room in the program file.
 struct search_state {
   // --- the enumeration, as both searches keep it
   search_phase enum_state = search_phase::not_started;
   std::array<edge_state, limits::edge_slots> edge_status{};  // per edge 1..edges
   std::array<int, limits::node_slots> node_label{};           // group label per node, 0 untouched
-  int next_label = 1;                                         // next free group label
+  int next_label = 0;                                         // next free group label
   int stack_depth = 0;           // entries of saved_states (or of alternatives) in use
   long raw_tree_count = 0;       // spanning trees of the i-graph found (64 bits: it passes 2^31)
   long common_tree_count = 0;    // trees accepted and stored by product (main thread only)
@@ -70,8 +73,8 @@ struct search_state {
   // not kept.
   bool count_raw_trees = false;
   std::array<int, limits::node_slots> v_label{};  // v-graph groups of the contracted edges, 0 untouched
-  int next_v_label = 1;
-  int cursor = 1;     // lowest edge that may be free
+  int next_v_label = 0;
+  int cursor = 0;     // lowest edge that may be free
   int undeleted = 0;  // edges not deleted
   // A common tree of the current state (all its contracted edges, none of
   // its deleted ones), when witness_known: proof that the state's branch
@@ -84,7 +87,7 @@ struct search_state {
   bool common_tree_check = false;
   // False while the search goes on in the state it was in, after an edge
   // that had only one choice; true once it reaches a new one.
-  bool new_state = true;
+  bool new_state = false;
   bool prefix_v_cycle = false;  // the anchor and forced edges close a v-graph cycle
   bool deciding = false;        // this search may still switch the witness on
   long decided_from = 0;        // states_searched when the search started

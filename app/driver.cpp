@@ -13,6 +13,7 @@
 #include "output/results.h"
 #include "sparam/embedding.h"
 #include "trees/enumeration.h"
+#include "trees/test_controls.h"
 
 namespace app {
 
@@ -41,6 +42,7 @@ void reset_process_state() {
   netlist::clear_circuit_tables();
   formula::clear_edge_list();
   trees::reset_enumeration();
+  trees::controls = {};
   output::clear_cancellation_list();
   sparam::norm_branch_list = {};
   // Releases every term-store block still held and clears the evaluated flags.

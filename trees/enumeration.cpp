@@ -27,7 +27,7 @@ constexpr bool pruned_search_built = true;
 
 constinit search_state main_search;
 constinit search_setup setup;
-constinit search_controls controls;
+constinit test_controls controls;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "ground/workers.h"
 #include "formula/edge_list.h"
 #include "trees/sort_keys.h"
+#include "trees/test_controls.h"
 
 namespace trees {
 
@@ -52,13 +53,18 @@ struct parallel_collection {
 };
 parallel_collection together;
 
-// Whether the test control lets the collection have one more block.
+// The collection's memory blocks granted since the process reset, counted
+// against test_controls::collection_memory_grants.
+struct grant_count {
+  std::atomic<long> taken{0};
+};
+grant_count collection_grants;
+
+// Whether the test controls let the collection have one more block: the
+// blocks granted in this run are counted from the process reset on.
 bool collection_memory_granted() {
-  std::atomic<long>& left_now = store_controls.collection_requests_left;
-  long left = left_now.load();
-  while (left > 0 && !left_now.compare_exchange_weak(left, left - 1)) {
-  }
-  return left != 0;
+  if (controls.collection_memory_grants < 0) return true;
+  return collection_grants.taken.fetch_add(1) < controls.collection_memory_grants;
 }
 
 // The shard of a term from the high bits of its hash; the slot within it
@@ -222,7 +228,7 @@ bool make_room_everywhere(std::int64_t work, const std::function<std::int32_t(in
 // come, and finish_collecting sorts and moves them.
 bool write_rows_in_column_order(term_store& store, const std::array<std::int32_t, shards_at_most>& row_from,
                                 const std::array<std::array<std::int32_t, limits::powers>, shards_at_most>& column_from) {
-  if (!store_controls.packed_keys_allowed || !collection_memory_granted()) return false;
+  if (!controls.packed_keys_allowed || !collection_memory_granted()) return false;
   const int shards = together.shards;
   const std::int32_t before = together.rows_before;
   const std::int32_t n = store.term_count;
@@ -506,11 +512,10 @@ void end_parallel_collection(term_store& store) {
   release_shards();
 }
 
-
-void refuse_collection_memory_after(long requests) { store_controls.collection_requests_left.store(requests); }
-
 void release_parallel_collection(const term_store* store) {
   if (!store || together.store == store) release_shards();
+  // Without a store this is the process reset: the grants start again.
+  if (!store) collection_grants.taken = 0;
 }
 
 }  // namespace trees

@@ -50,12 +50,10 @@ int collect_in_parallel(term_store& store, const edge_term* terms, int n, int& t
 // Writes the rows into the store and releases the collection's memory;
 // the store then goes on being collected as usual. Also after a failure.
 void end_parallel_collection(term_store& store);
-// For tests: the collection's own memory is refused after this many more
-// requests (-1 = never).
-void refuse_collection_memory_after(long requests);
 // Ends the parallel collection of `store` (of any store when null) without
 // writing a row and releases its shards; for a store whose blocks are
-// released. Does nothing when no such collection runs.
+// released. Does nothing when no such collection runs. Without a store (the
+// process reset) the blocks granted under the test controls count from 0.
 void release_parallel_collection(const term_store* store = nullptr);
 
 }  // namespace trees

@@ -321,7 +321,7 @@ int gather(int k, term_store& store) {
         return 0;
       }
       batch.records[static_cast<std::size_t>(batch.gathered++)] = record;
-      if (batch.gathered == controls.collection_batch) {
+      if (batch.gathered == collection_batch_terms()) {
         give_back(buffer, r);
         if (store_batch(store)) return 1;
       }
@@ -354,12 +354,7 @@ void stop_workers(int started) {
 
 }  // namespace
 
-void set_collection_batch(int terms) {
-  controls.collection_batch = terms > 0 && terms < limits::collection_batch ? terms : limits::collection_batch;
-}
 
-void set_split_after(long states) { controls.split_after = states > 0 ? states : limits::split_after_states; }
-long split_after_states() { return controls.split_after; }
 
 int search_workers() {
   // The main thread, which stores the terms, is one of the threads.

@@ -15,14 +15,9 @@
 namespace trees {
 
 // States a pruned search runs on the main thread before the rest is split
-// for the workers (0 = limits::split_after_states); tests lower it so that
-// small networks are split too. Sets controls.split_after.
-void set_split_after(long states);
-long split_after_states();
-
-// For tests: the terms gathered before the parallel collection takes them
-// (0 = limits::collection_batch, the most). Sets controls.collection_batch.
-void set_collection_batch(int terms);
+// for the workers, and the terms gathered before the parallel collection
+// takes them, come from the test controls (trees/test_controls.h): tests
+// lower them so that small networks are split and collected in batches too.
 
 // Worker threads for the rest of the search, from the available cores and
 // the worker limit; 0 means the main thread alone. The pruned search uses

@@ -160,7 +160,6 @@ void start_search(search_state& state) {
 
 }  // namespace
 
-void set_witness_policy(witness_policy chosen) { controls.witness = chosen; }
 
 bool pruned_search_applies() {
   if (setup.minty_nodes <= 2 || setup.edges < 1) return false;

@@ -26,7 +26,4 @@ bool pruned_search_applies();
 // search_phase::paused where the state's pause_at asks for it.
 void next_common_tree(search_state& state);
 
-// Sets controls.witness: when the pruned search keeps a witness common tree.
-void set_witness_policy(witness_policy policy);
-
 }  // namespace trees

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ground/limits.h"
+#include "trees/test_controls.h"
 #include "trees/common_basis.h"
 
 namespace trees {
@@ -127,21 +128,7 @@ struct search_setup {
   bool witness_when_it_pays = false;  // switch it on once the spanning checks waste states
 };
 
-// When the pruned search keeps a witness common tree: as it finds it pays
-// (the default), from the first state past the forced edges wherever the
-// two graphs differ there, or never.
-enum class witness_policy { adaptive, always, never };
-
-// Switches for the tests and the benchmark, which need every way of
-// searching on small networks; kept for the whole process.
-struct search_controls {
-  long split_after = limits::split_after_states;    // states searched before a split
-  witness_policy witness = witness_policy::adaptive;  // read when a formula's search is prepared
-  int collection_batch = limits::collection_batch;  // terms the parallel collection takes at a time
-};
-
 extern search_state main_search;  // the main thread's search
 extern search_setup setup;        // the formula being searched
-extern search_controls controls;
 
 }  // namespace trees

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ground/workers.h"
+#include "trees/test_controls.h"
 
 namespace trees {
 
@@ -27,10 +28,9 @@ bool layout_of_bounds(const exponent_bounds& b, bool any_terms, int span, const 
 }
 
 
-void allow_packed_keys(bool allowed) { store_controls.packed_keys_allowed = allowed; }
 
 bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout) {
-  if (!store_controls.packed_keys_allowed) return false;
+  if (!controls.packed_keys_allowed) return false;
   // The bounds are taken over every row in memory order, a cheap stream;
   // rows a column does not list only widen them, and the keys stay exact.
   // A large store is scanned in parts on several threads, each with bounds

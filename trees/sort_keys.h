@@ -35,9 +35,6 @@ struct key_layout {
   std::array<int, limits::symbols> width{};
 };
 bool key_layout_of(const term_store& store, const int* symbols, int count, key_layout& layout);
-// For tests: false makes key_layout_of refuse, so that every sort takes its
-// in-place path, as when the scratch cannot be had.
-void allow_packed_keys(bool allowed);
 // One entry of a column being sorted by keys: its key, its position in the
 // column and the row it lists.
 struct sort_entry {

@@ -11,6 +11,7 @@
 #include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 #include "trees/sort_keys.h"
+#include "trees/test_controls.h"
 
 namespace trees {
 
@@ -193,7 +194,7 @@ void begin_collecting(term_store& store, bool every_term_new_here, bool in_colum
   if (!collecting_built || !store.termlist || !store.termvalue || !store.poly) return;
   collection_state& c = store.collection;
   c.active = true;
-  c.every_term_new = every_term_new_here && !store_controls.lookups_forced;
+  c.every_term_new = every_term_new_here && !controls.lookups_forced;
   c.arriving_in_order = c.every_term_new && in_column_order;
   c.table_stale = false;
   c.placed_in_order = false;
@@ -239,7 +240,6 @@ void finish_collecting(term_store& store) {
     for (std::int32_t r = 0; r < store.term_count; ++r) row_of(store, r).mark = 0;
 }
 
-void look_up_every_term(bool always) { store_controls.lookups_forced = always; }
 
 std::uint64_t term_hash(int count, const int* symbol_edges) {
   std::uint64_t hash = 0;

@@ -35,9 +35,6 @@ namespace trees {
 // column's terms will come in descending order of their exponents, so
 // finish_collecting has no column to sort.
 void begin_collecting(term_store& store, bool every_term_new = false, bool in_column_order = false);
-// For tests: true makes every collection look its terms up and check its
-// columns' order, whatever its caller knows.
-void look_up_every_term(bool always);
 void finish_collecting(term_store& store);
 
 // Hints for a run of insert_term calls into a collecting store, given a few

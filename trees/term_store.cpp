@@ -12,12 +12,12 @@
 #include "formula/edge_list.h"
 #include "trees/parallel_collection.h"
 #include "trees/term_collection.h"
+#include "trees/test_controls.h"
 
 namespace trees {
 
 std::array<term_store, limits::store_slots> term_stores{};
 std::array<int, limits::topofun_count> topofun_evaluated{};
-store_test_controls store_controls;
 
 namespace {
 
@@ -188,7 +188,7 @@ int grow_poly(term_store& store) {
 }
 
 int alloc_term_store(term_store& store, int symbols) {
-  store.row_counters = store_controls.widest_rows ? limits::symbols : row_counters_for(symbols);
+  store.row_counters = controls.widest_rows ? limits::symbols : row_counters_for(symbols);
   store.row_bytes = row_bytes_for(store.row_counters);
   store.termlist = static_cast<std::byte*>(memory::obtain(store.row_bytes * limits::initial_termlist_rows));
   store.termvalue = static_cast<double*>(memory::obtain(sizeof(double) * limits::initial_termlist_rows));
@@ -225,7 +225,6 @@ void free_term_store(term_store& store) {
   store.termvalue = nullptr;
 }
 
-void use_widest_rows(bool widest) { store_controls.widest_rows = widest; }
 
 int insert_term(int sign, int power, int count, const int* symbol_edges, term_store& store) {
   exponent_value exponent_vector[limits::symbols] = {};

@@ -153,9 +153,6 @@ inline term_store& denominator_store() { return term_stores[denominator_slot]; }
 // can have must be below `symbols`. Returns 0, or 1 (with a message,
 // nothing held) when a block cannot be obtained.
 int alloc_term_store(term_store& store, int symbols = limits::symbols);
-// For tests: true gives every store obtained from now on rows of
-// limits::symbols counters, whatever it asks for.
-void use_widest_rows(bool widest);
 
 // Releases termlist, poly and termvalue (in that order); null blocks are skipped.
 void free_term_store(term_store& store);
@@ -232,15 +229,5 @@ void clear_values(term_store& store);
 void for_row_parts(std::int32_t from, std::int32_t to, std::int32_t part_rows,
                    const std::function<void(std::int32_t, std::int32_t)>& task);
 
-// Test controls of the four rooms, process-wide (set through
-// use_widest_rows, allow_packed_keys, look_up_every_term and
-// refuse_collection_memory_after).
-struct store_test_controls {
-  bool widest_rows = false;           // every store's rows have limits::symbols counters
-  bool packed_keys_allowed = true;    // false: every sort takes its in-place path
-  bool lookups_forced = false;        // every collection looks its terms up
-  std::atomic<long> collection_requests_left{-1};  // the parallel collection's memory, -1 = unbounded
-};
-extern store_test_controls store_controls;
 
 }  // namespace trees

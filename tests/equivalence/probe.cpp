@@ -3,7 +3,7 @@
 // FAIL_FROM (0 = none), the memory request of that number (1 = the first)
 // and every later one is refused. THREADS sets the threads of the pruned
 // search (workers::set_limit) and SPLIT_AFTER the states it searches
-// before it splits (trees::set_split_after); the subproblems the workers
+// before it splits (trees::test_controls::split_after); the subproblems the workers
 // ran and the states searched are then reported on standard error as
 // "worker subproblems: N" and "search states: N". WITNESS "always" keeps the
 // search's witness common tree from its first state wherever the two graphs
@@ -22,6 +22,7 @@
 #include "ground/memory.h"
 #include "ground/workers.h"
 #include "trees/enumeration.h"
+#include "trees/test_controls.h"
 #include "trees/parallel_search.h"
 #include "trees/pruned_search.h"
 
@@ -38,12 +39,12 @@ int main(int argc, char** argv) {
   console::read_from_memory(input.data(), input.size());
   if (argc >= 3 && std::atol(argv[2]) > 0) memory::fail_from(std::atol(argv[2]));
   if (argc >= 4) workers::set_limit(std::atoi(argv[3]));
-  if (argc >= 5) trees::set_split_after(std::atol(argv[4]));
+  if (argc >= 5 && std::atol(argv[4]) > 0) trees::controls.split_after = std::atol(argv[4]);
   if (argc >= 6) {
     const std::string witness = argv[5];
-    trees::set_witness_policy(witness == "always"  ? trees::witness_policy::always
+    trees::controls.witness = witness == "always"  ? trees::witness_policy::always
                               : witness == "never" ? trees::witness_policy::never
-                                                   : trees::witness_policy::adaptive);
+                                                   : trees::witness_policy::adaptive;
   }
   const int status = app::run_program();
   console::flush();

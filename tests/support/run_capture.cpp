@@ -52,9 +52,17 @@ std::string run(const std::string& input) {
   return run(input, &warnings);
 }
 
-std::string run(const std::string& input, std::string* warnings) {
+std::string run(const std::string& input, const trees::test_controls& controls) {
+  std::string warnings;
+  return run(input, &warnings, controls);
+}
+
+std::string run(const std::string& input, std::string* warnings) { return run(input, warnings, {}); }
+
+std::string run(const std::string& input, std::string* warnings, const trees::test_controls& controls) {
   std::string captured;
   app::reset_process_state();
+  trees::controls = controls;
   console::read_from_memory(input.data(), input.size());
   console::capture_output(&captured);
   console::capture_warnings(warnings);

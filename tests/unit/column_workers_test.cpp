@@ -44,8 +44,6 @@ class ColumnWorkers : public ::testing::Test {
  protected:
   void TearDown() override {
     workers::set_limit(0);
-    trees::allow_packed_keys(true);
-    trees::look_up_every_term(false);
   }
 };
 
@@ -57,11 +55,12 @@ TEST_F(ColumnWorkers, OutputDoesNotDependOnTheNumberOfThreads) {
   // Every tree of the ladder is a term of its own; the collection may know
   // it, or look every term up all the same.
   for (const bool look_up : {false, true}) {
-    trees::look_up_every_term(look_up);
+    trees::test_controls controls;
+    controls.lookups_forced = look_up;
     for (int threads : {2, 3, 8}) {
       workers::set_limit(threads);
       const long before = workers::parts_run_elsewhere();
-      const std::string many = test_support::mask_timing(test_support::run(input));
+      const std::string many = test_support::mask_timing(test_support::run(input, controls));
       EXPECT_GT(workers::parts_run_elsewhere(), before) << threads << " threads: nothing was split";
       EXPECT_EQ(many, one) << threads << " threads" << (look_up ? ", every term looked up" : "");
     }
@@ -74,12 +73,13 @@ TEST_F(ColumnWorkers, InPlaceSortsGiveTheSameOutput) {
   const std::string input = valued_ladder(11);
   workers::set_limit(1);
   const std::string keyed = test_support::mask_timing(test_support::run(input));
-  trees::allow_packed_keys(false);
   for (const bool look_up : {false, true}) {
-    trees::look_up_every_term(look_up);
+    trees::test_controls controls;
+    controls.packed_keys_allowed = false;
+    controls.lookups_forced = look_up;
     for (int threads : {1, 4}) {
       workers::set_limit(threads);
-      EXPECT_EQ(test_support::mask_timing(test_support::run(input)), keyed)
+      EXPECT_EQ(test_support::mask_timing(test_support::run(input, controls)), keyed)
           << threads << " threads" << (look_up ? ", every term looked up" : "");
     }
   }

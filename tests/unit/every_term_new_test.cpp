@@ -38,15 +38,15 @@ struct network_case {
 void PrintTo(const network_case& c, std::ostream* out) { *out << c.name; }
 
 std::string run_with(const std::string& input, bool look_up, int threads) {
-  trees::look_up_every_term(look_up);
+  trees::test_controls controls;
+  controls.lookups_forced = look_up;
+  if (threads > 1) controls.split_after = 1;
   workers::set_limit(threads);
-  trees::set_split_after(threads > 1 ? 1 : 0);
   // Addresses differ from run to run.
   static const std::regex address("0x[0-9a-f]{8}");
-  const std::string output = std::regex_replace(test_support::mask_timing(test_support::run(input)), address, "0x#");
-  trees::look_up_every_term(false);
+  const std::string output =
+      std::regex_replace(test_support::mask_timing(test_support::run(input, controls)), address, "0x#");
   workers::set_limit(0);
-  trees::set_split_after(0);
   return output;
 }
 

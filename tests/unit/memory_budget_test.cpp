@@ -53,7 +53,6 @@ class AllocatorTest : public ::testing::Test {
     memory::set_budget(0);
     memory::reset_failures();
     workers::set_limit(0);
-    trees::look_up_every_term(false);
     app::reset_process_state();
   }
 };
@@ -92,14 +91,15 @@ TEST_F(AllocatorTest, BytesHeldFollowEveryBlockAndStayWithinTheBudget) {
 TEST_F(AllocatorTest, RefusedScratchPrintsTheSame) {
   const std::string input = ladder(11);  // some 28,000 terms, split among the threads
   for (const bool look_up : {false, true}) {
-    trees::look_up_every_term(look_up);
+    trees::test_controls controls;
+    controls.lookups_forced = look_up;
     for (const int threads : {1, 4}) {
       workers::set_limit(threads);
       memory::reset_failures();
-      const std::string with_scratch = test_support::mask_timing(test_support::run(input));
+      const std::string with_scratch = test_support::mask_timing(test_support::run(input, controls));
       ASSERT_EQ(memory::scratch_refusals(), 0);
       memory::refuse_scratch(true);
-      const std::string without = test_support::mask_timing(test_support::run(input));
+      const std::string without = test_support::mask_timing(test_support::run(input, controls));
       EXPECT_GT(memory::scratch_refusals(), 0) << "no scratch was asked for";
       memory::reset_failures();
       EXPECT_EQ(without, with_scratch) << threads << " threads" << (look_up ? ", every term looked up" : "");

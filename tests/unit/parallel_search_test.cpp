@@ -2,7 +2,7 @@
 // the main thread alone leaves it: the printed results, the count of search
 // states, and the failure path when a term cannot be stored. The networks
 // are of the benchmark's families; most runs split every search at once
-// (set_split_after(1)) so that small networks exercise the workers too.
+// (a split after one state) so that small networks exercise the workers too.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -51,21 +51,24 @@ struct outcome {
 // `split_after` states (0: the program's own threshold), the memory
 // request `failing` and every later one refused (0: none), and the given
 // use of the witness common tree.
+// The test controls every run_on takes besides its own split and witness
+// policy; a test that changes them puts them back to the defaults.
+trees::test_controls wanted;
+
 outcome run_on(const std::string& input, int threads, long split_after, long failing = 0,
                trees::witness_policy policy = trees::witness_policy::adaptive) {
   workers::set_limit(threads);
-  trees::set_split_after(split_after);
-  trees::set_witness_policy(policy);
+  trees::test_controls controls = wanted;
+  if (split_after > 0) controls.split_after = split_after;
+  controls.witness = policy;
   if (failing > 0) memory::fail_from(failing);
   outcome result;
-  result.output = test_support::run(input);
+  result.output = test_support::run(input, controls);
   result.states = trees::main_search.states_searched;
   result.subproblems = trees::main_search.worker_subproblems;
   result.checks = trees::main_search.witness_decisions;
   memory::reset_failures();
   workers::set_limit(0);
-  trees::set_split_after(0);
-  trees::set_witness_policy(trees::witness_policy::adaptive);
   return result;
 }
 
@@ -155,9 +158,9 @@ void refused_growth_while_workers_run_fails_as_on_one_thread();
 TEST(ParallelSearch, RefusedGrowthWhileWorkersRunFailsAsOnOneThread) {
   for (const bool look_up : {false, true}) {
     SCOPED_TRACE(look_up ? "every term looked up" : "every term new");
-    trees::look_up_every_term(look_up);
+    wanted.lookups_forced = look_up;
     refused_growth_while_workers_run_fails_as_on_one_thread();
-    trees::look_up_every_term(false);
+    wanted = {};
   }
 }
 
@@ -191,22 +194,19 @@ void refused_growth_while_workers_run_fails_as_on_one_thread() {
 // its own), in networks where they merge and where they do not.
 TEST(ParallelSearch, CollectionThatRunsOutOfItsOwnMemoryStoresAsOnOneThread) {
   const std::string input = rc_ladder(10, "p g21\np y11\n") + hybrid_pi(3, "p g21\n") + lattice(1, "p g21\n");
-  trees::look_up_every_term(true);
+  wanted.lookups_forced = true;
   const std::string clean = run_on(input, 1, 1).output;
-  trees::set_collection_batch(700);
+  wanted.collection_batch = 700;
   for (const long refused_after : {-1L, 0L, 1L, 7L, 20L, 40L, 80L, 200L}) {
     SCOPED_TRACE(refused_after);
-    trees::refuse_collection_memory_after(refused_after);
+    wanted.collection_memory_grants = refused_after;
     EXPECT_EQ(run_on(input, 8, 1).output, clean);
     const outcome growth_refused = run_on(input, 8, 1, 12);
-    trees::refuse_collection_memory_after(-1);
+    wanted.collection_memory_grants = -1;
     EXPECT_EQ(growth_refused.output, run_on(input, 1, 1, 12).output);
     EXPECT_NE(growth_refused.output.find("insufficient memory for combining admittance terms"), std::string::npos);
-    trees::refuse_collection_memory_after(refused_after);
   }
-  trees::refuse_collection_memory_after(-1);
-  trees::set_collection_batch(0);
-  trees::look_up_every_term(false);
+  wanted = {};
 }
 
 }  // namespace

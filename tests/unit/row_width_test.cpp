@@ -35,10 +35,9 @@ std::string resistors_last(int n, bool loaded) {
 }
 
 std::string run_with_rows(const std::string& input, bool widest) {
-  trees::use_widest_rows(widest);
-  const std::string output = test_support::run(input);
-  trees::use_widest_rows(false);
-  return output;
+  trees::test_controls controls;
+  controls.widest_rows = widest;
+  return test_support::run(input, controls);
 }
 
 struct row_case {

@@ -1,0 +1,175 @@
+// Simplification after generation: the terms of two evaluated term stores
+// are ranked by magnitude at the design point, and each coefficient keeps its
+// leading terms until the dropped part is within bound; the bound is halved
+// while the whole function misses the exact response over the band.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "approx/approx.h"
+#include "approx/approx_internal.h"
+#include "trees/term_store.h"
+
+namespace approx {
+
+namespace {
+
+// A store row ranked by its value in the polynomial form.
+struct ranked_row {
+  real value;
+  std::int32_t row;
+  int power;
+};
+
+// Every row of a raw store with a nonzero coefficient, in the polynomial
+// form, grouped by corrected power.
+std::vector<std::vector<ranked_row>> ranked_rows(const trees::term_store& store, const symbol_table& symbols,
+                                                 int degree, long double& count) {
+  std::vector<std::vector<ranked_row>> columns(degree + 1);
+  count = 0;
+  for (int p = 0; p < limits::powers; ++p)
+    for (int k = 0; k < store.power_count[p]; ++k) {
+      const std::int32_t r = store.poly[k][p];
+      const trees::term_row& row = trees::row_of(store, r);
+      if (row.coefficient == 0) continue;
+      count += 1;
+      real value = row.coefficient;
+      int power = 0;
+      for (const symbol_info& s : symbols.list) {
+        const int raw = s.symbol < store.row_counters ? row.exponents[s.symbol] : 0;
+        const int e = corrected_exponent(s, raw);
+        if (e == 0) continue;
+        value *= std::pow(s.value, real(e));
+        if (s.role == edge_role::capacitance || s.role == edge_role::inductance) power += e;
+      }
+      if (power > degree) continue;  // cannot happen for a store of this graph
+      columns[power].push_back({value, r, power});
+    }
+  for (auto& column : columns)
+    std::sort(column.begin(), column.end(),
+              [](const ranked_row& a, const ranked_row& b) { return std::fabs(a.value) > std::fabs(b.value); });
+  return columns;
+}
+
+term term_of_row(const trees::term_store& store, const ranked_row& r, const symbol_table& symbols) {
+  const trees::term_row& row = trees::row_of(store, r.row);
+  term t{r.value, row.coefficient, {}};
+  for (const symbol_info& s : symbols.list) {
+    const int raw = s.symbol < store.row_counters ? row.exponents[s.symbol] : 0;
+    const int e = corrected_exponent(s, raw);
+    if (e > 0) t.symbols.push_back({s.symbol, e});
+  }
+  return t;
+}
+
+// Kept terms for one bound.
+std::vector<std::vector<term>> keep(const trees::term_store& store, const std::vector<std::vector<ranked_row>>& columns,
+                                    const exact_polynomial& exact, const symbol_table& symbols, double eps, long& kept) {
+  std::vector<std::vector<term>> result(columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    std::vector<real> values;
+    values.reserve(columns[k].size());
+    for (const ranked_row& r : columns[k]) values.push_back(r.value);
+    const std::size_t n = kept_count(values, exact, static_cast<int>(k), eps);
+    for (std::size_t i = 0; i < n; ++i) result[k].push_back(term_of_row(store, columns[k][i], symbols));
+    kept += static_cast<long>(n);
+  }
+  return result;
+}
+
+long total_terms(const std::vector<std::vector<ranked_row>>& columns) {
+  long n = 0;
+  for (const auto& c : columns) n += static_cast<long>(c.size());
+  return n;
+}
+
+}  // namespace
+
+std::size_t kept_count(const std::vector<real>& values, const exact_polynomial& exact, int k, double eps) {
+  if (is_zero(exact, k)) return 0;
+  const real target = exact.value[k];
+  const real allowed = std::fabs(target) * eps;
+  real sum = 0;
+  if (std::fabs(target) <= allowed) return 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    sum += values[i];
+    if (std::fabs(target - sum) <= allowed) return i + 1;
+  }
+  return values.size();
+}
+
+void select_terms(std::vector<std::vector<term>>& columns, const exact_polynomial& exact, double eps) {
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    std::vector<real> values;
+    for (const term& t : columns[k]) values.push_back(t.value);
+    columns[k].resize(kept_count(values, exact, static_cast<int>(k), eps));
+  }
+}
+
+int tighten_for_band(approx_function& result, const network_graph& num, const network_graph& den,
+                     const std::function<bool(double)>& select) {
+  result.eps_used = result.eps;
+  for (int round = 0; round < 64; ++round) {
+    const bool everything = select(result.eps_used);
+    result.error = measure_band(result, num, den);
+    result.within = result.error.relative <= result.eps;
+    if (result.within || everything) return 0;
+    result.eps_used /= 2;
+  }
+  return 0;
+}
+
+void set_band(approx_function& result, double band_low_hz, double band_high_hz) {
+  if (band_low_hz > 0 && band_high_hz > band_low_hz) {
+    result.band_low_hz = band_low_hz;
+    result.band_high_hz = band_high_hz;
+  } else {
+    default_band(result.num.exact, result.den.exact, result.band_low_hz, result.band_high_hz);
+  }
+}
+
+int simplify_stores(int num_slot, int den_slot, const network_graph& num, const network_graph& den, int sign,
+                    double eps, double band_low_hz, double band_high_hz, approx_function& result,
+                    std::string& error) {
+  if (!(eps >= 0 && eps < 1)) {
+    error = "the error bound must lie in [0, 1)";
+    return 1;
+  }
+  const trees::term_store& num_store = trees::term_stores[num_slot];
+  const trees::term_store& den_store = trees::term_stores[den_slot];
+  if (!num_store.poly || !den_store.poly) {
+    error = "the exact terms are not at hand";
+    return 1;
+  }
+  result = approx_function{};
+  result.sign = sign;
+  result.eps = eps;
+  result.how = generation::after;
+  result.num.exact = exact_coefficients(num);
+  result.den.exact = exact_coefficients(den);
+  set_band(result, band_low_hz, band_high_hz);
+  const symbol_table symbols = symbols_of(den);
+  const auto num_rows = ranked_rows(num_store, symbols, num.reactive, result.num.exact_terms);
+  const auto den_rows = ranked_rows(den_store, symbols, den.reactive, result.den.exact_terms);
+  tighten_for_band(result, num, den, [&](double bound) {
+    result.num.kept_terms = result.den.kept_terms = 0;
+    result.num.kept = keep(num_store, num_rows, result.num.exact, symbols, bound, result.num.kept_terms);
+    result.den.kept = keep(den_store, den_rows, result.den.exact, symbols, bound, result.den.kept_terms);
+    return result.num.kept_terms == total_terms(num_rows) && result.den.kept_terms == total_terms(den_rows);
+  });
+  return 0;
+}
+
+symbol_table symbols_of(const network_graph& graph) {
+  std::map<int, symbol_info> found;
+  for (const graph_edge& e : graph.edges) {
+    if (e.symbol == 0) continue;
+    auto [it, fresh] = found.try_emplace(e.symbol, symbol_info{e.symbol, e.role, e.value, 0});
+    ++it->second.edges;
+  }
+  symbol_table table;
+  for (const auto& [symbol, info] : found) table.list.push_back(info);
+  return table;
+}
+
+}  // namespace approx

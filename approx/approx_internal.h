@@ -1,0 +1,51 @@
+// Helpers shared by the two simplifications; not for use outside approx/.
+#pragma once
+
+#include <functional>
+
+#include "approx/approx.h"
+
+namespace approx {
+
+// One symbol of a graph: its role and value, and how many edges carry it
+// (an ohm-unit symbol's exponent in the polynomial form counts its edges
+// outside the tree).
+struct symbol_info {
+  int symbol;
+  edge_role role;
+  real value;
+  int edges;
+};
+struct symbol_table {
+  std::vector<symbol_info> list;  // ascending symbol index
+};
+symbol_table symbols_of(const network_graph& graph);
+
+inline bool ohm_unit(edge_role role) { return role == edge_role::resistance || role == edge_role::inductance; }
+
+// Exponent in the polynomial form from the exponent in a tree's admittance
+// product.
+inline int corrected_exponent(const symbol_info& s, int raw) { return ohm_unit(s.role) ? s.edges - raw : raw; }
+
+// Leading values (sorted by decreasing magnitude) to keep so that the rest
+// of coefficient k is at most eps of it.
+std::size_t kept_count(const std::vector<real>& values, const exact_polynomial& exact, int k, double eps);
+
+// The band (given, or the default one) into result.
+void set_band(approx_function& result, double band_low_hz, double band_high_hz);
+
+// Runs select(bound) with bound = eps, halving it while the band error
+// exceeds eps; select returns true when it kept every term (no tighter bound
+// can help). Leaves error, within and eps_used in result.
+int tighten_for_band(approx_function& result, const network_graph& num, const network_graph& den,
+                     const std::function<bool(double)>& select);
+
+// The search for heavy common trees of one graph: every term of power k whose
+// magnitude is at least exp(tau_log[k]) (-inf: every term), merged by symbol
+// product, each column by decreasing magnitude. omegas are the bounding
+// frequencies (at least one). complete is false when max_states ran out.
+std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const std::vector<real>& tau_log,
+                                             const std::vector<real>& omegas, long max_states, bool& complete,
+                                             long& states);
+
+}  // namespace approx

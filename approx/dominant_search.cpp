@@ -1,0 +1,314 @@
+// Simplification during generation: the common trees whose terms are heavy
+// at the design point, found without visiting the light ones. The search
+// contracts or deletes one edge at a time, like the exact enumeration; a
+// branch is left out when no completion can reach the threshold of any power
+// of s it can still give. A tree of power k has |t| w^k = K(w) prod |y_e(jw)|
+// over its edges at every frequency w (K the product of the ohm-unit
+// impedances), so the maximum-weight spanning tree of what is left (Kruskal
+// in log weights, in both graphs) bounds every completion at each of a few
+// frequencies, and the least of those bounds over the frequencies is taken.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+#include "approx/approx.h"
+#include "approx/approx_internal.h"
+
+namespace approx {
+
+namespace {
+
+constexpr real no_threshold = -std::numeric_limits<real>::infinity();
+
+// The search's fixed data and its running state, for one graph.
+struct search_state {
+  const network_graph* graph = nullptr;
+  int nodes = 0;
+  int edge_count = 0;
+  std::vector<int> order;                       // edges in search order: forced first, then by weight
+  std::vector<real> omega_log;                  // log of each bounding frequency
+  std::vector<std::vector<real>> edge_log;      // edge_log[j][e]: log |y_e| at frequency j
+  std::vector<real> factor_log;                 // log K at frequency j
+  std::vector<std::vector<int>> by_weight;      // by_weight[j]: edges by decreasing edge_log[j]
+  std::vector<real> tau_log;                    // threshold per power of s (log)
+  int degree = 0;
+  int capacitors = 0, inductors = 0;
+  // Running state.
+  std::vector<signed char> status;               // 0 free, 1 contracted, -1 deleted
+  std::vector<std::vector<int>> i_label, v_label;  // per depth: component of each node
+  std::vector<int> tree;                         // contracted edges
+  long states = 0;
+  long max_states = 0;
+  bool stopped = false;
+  // Found terms: key (exponents per symbol of the table) to term.
+  symbol_table symbols;
+  std::vector<int> symbol_slot;  // per edge: index into symbols.list, -1 none
+  std::vector<std::unordered_map<std::string, term>> columns;
+};
+
+int find(std::vector<int>& parent, int x) {
+  while (parent[x] != x) x = parent[x] = parent[parent[x]];
+  return x;
+}
+
+// log of the heaviest spanning tree of the free edges over the components
+// of the contracted ones, in one graph at frequency j; -inf when the free
+// and contracted edges do not span.
+real heaviest_completion(const search_state& st, const std::vector<int>& label, int j, bool current_graph,
+                         int components, std::vector<int>& parent) {
+  parent.resize(st.nodes + 1);
+  for (int n = 1; n <= st.nodes; ++n) parent[n] = n;
+  real sum = 0;
+  int joined = 0;
+  for (int e : st.by_weight[j]) {
+    if (st.status[e] != 0) continue;
+    const graph_edge& g = st.graph->edges[e];
+    const int a = find(parent, label[current_graph ? g.i1 : g.v1]);
+    const int b = find(parent, label[current_graph ? g.i2 : g.v2]);
+    if (a == b) continue;
+    parent[a] = b;
+    sum += st.edge_log[j][e];
+    if (++joined == components - 1) break;
+  }
+  return joined == components - 1 ? sum : no_threshold;
+}
+
+// Sign of a common tree: det A_i[T] det A_v[T] of the reduced incidence
+// matrices (columns in the same order), from the tree edge that leads to each
+// node from the reference node in each graph: the product of the incidence
+// entries times the sign of the permutation that matches the two.
+int tree_sign(const search_state& st) {
+  const int n = st.nodes;
+  std::vector<int> via_i(n + 1, -1), via_v(n + 1, -1);
+  int sign = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int>& via = pass == 0 ? via_i : via_v;
+    std::vector<char> seen(n + 1, 0);
+    std::vector<int> stack{1};
+    seen[1] = 1;
+    while (!stack.empty()) {
+      const int x = stack.back();
+      stack.pop_back();
+      for (int t = 0; t < static_cast<int>(st.tree.size()); ++t) {
+        const graph_edge& g = st.graph->edges[st.tree[t]];
+        const int a = pass == 0 ? g.i1 : g.v1, b = pass == 0 ? g.i2 : g.v2;
+        const int y = a == x ? b : b == x ? a : 0;
+        if (y == 0 || seen[y]) continue;
+        seen[y] = 1;
+        via[y] = t;
+        sign *= (y == a) ? 1 : -1;  // incidence +1 at the first end
+        stack.push_back(y);
+      }
+    }
+  }
+  // Permutation node -> node: the node the v-graph reaches through the edge
+  // by which the i-graph reaches this one.
+  std::vector<int> node_of_v(st.tree.size(), 0);
+  for (int y = 2; y <= n; ++y) node_of_v[via_v[y]] = y;
+  std::vector<char> done(n + 1, 0);
+  for (int y = 2; y <= n; ++y) {
+    if (done[y]) continue;
+    int length = 0;
+    for (int x = y; !done[x]; x = node_of_v[via_i[x]]) done[x] = 1, ++length;
+    if (length % 2 == 0) sign = -sign;
+  }
+  return sign;
+}
+
+void take_tree(search_state& st) {
+  int power = 0;
+  real magnitude_log = 0;
+  real value = tree_sign(st);
+  const int coefficient = static_cast<int>(value);
+  std::vector<int> exponents(st.symbols.list.size(), 0);
+  for (int e = 0; e < st.edge_count; ++e) {
+    const graph_edge& g = st.graph->edges[e];
+    const int slot = st.symbol_slot[e];
+    if (slot < 0) continue;
+    const bool in_tree = st.status[e] == 1;
+    if (in_tree == ohm_unit(g.role)) continue;  // contributes nothing in the polynomial form
+    ++exponents[slot];
+    value *= g.value;
+    magnitude_log += std::log(std::fabs(g.value));
+    if (g.role == edge_role::capacitance || g.role == edge_role::inductance) ++power;
+  }
+  if (power > st.degree || magnitude_log < st.tau_log[power]) return;
+  std::string key(reinterpret_cast<const char*>(exponents.data()), exponents.size() * sizeof(int));
+  auto [it, fresh] = st.columns[power].try_emplace(key, term{0, 0, {}});
+  term& t = it->second;
+  if (fresh)
+    for (std::size_t s = 0; s < exponents.size(); ++s)
+      if (exponents[s] > 0) t.symbols.push_back({st.symbols.list[s].symbol, exponents[s]});
+  t.value += value;
+  t.coefficient += coefficient;
+}
+
+// Whether some completion of the current branch can reach a threshold.
+bool promising(search_state& st, int depth, std::vector<int>& parent) {
+  const int contracted = static_cast<int>(st.tree.size());
+  const int left = st.nodes - 1 - contracted;
+  int c_in = 0, c_free = 0, l_out = 0, l_free = 0;
+  for (int e = 0; e < st.edge_count; ++e) {
+    const edge_role r = st.graph->edges[e].role;
+    const bool free = st.status[e] == 0;
+    if (r == edge_role::capacitance) {
+      if (st.status[e] == 1) ++c_in;
+      else if (free) ++c_free;
+    } else if (r == edge_role::inductance) {
+      if (st.status[e] == -1) ++l_out;
+      else if (free) ++l_free;
+    }
+  }
+  const int k_low = c_in + l_out + std::max(0, l_free - left);
+  const int k_high = std::min(st.degree, c_in + std::min(c_free, left) + l_out + l_free);
+  bool any_threshold = false;
+  for (int k = k_low; k <= k_high; ++k) any_threshold = any_threshold || st.tau_log[k] == no_threshold;
+  const int components = st.nodes - contracted;
+  std::vector<real> bound(st.omega_log.size());
+  for (std::size_t j = 0; j < st.omega_log.size(); ++j) {
+    const real i_best = heaviest_completion(st, st.i_label[depth], static_cast<int>(j), true, components, parent);
+    if (i_best == no_threshold) return false;
+    const real v_best = heaviest_completion(st, st.v_label[depth], static_cast<int>(j), false, components, parent);
+    if (v_best == no_threshold) return false;
+    real in_tree = 0;
+    for (int e : st.tree) in_tree += st.edge_log[j][e];
+    bound[j] = st.factor_log[j] + in_tree + std::min(i_best, v_best);
+  }
+  if (any_threshold) return true;
+  for (int k = k_low; k <= k_high; ++k) {
+    real least = std::numeric_limits<real>::infinity();
+    for (std::size_t j = 0; j < bound.size(); ++j) least = std::min(least, bound[j] - k * st.omega_log[j]);
+    // A little slack for the rounding of the log sums.
+    if (least >= st.tau_log[k] - real(1e-9) * (1 + std::fabs(st.tau_log[k]))) return true;
+  }
+  return false;
+}
+
+void relabel(std::vector<int>& label, int from, int to) {
+  for (int& l : label)
+    if (l == from) l = to;
+}
+
+void search(search_state& st, int depth, int position, std::vector<int>& parent) {
+  if (st.stopped) return;
+  if (++st.states > st.max_states) {
+    st.stopped = true;
+    return;
+  }
+  if (static_cast<int>(st.tree.size()) == st.nodes - 1) {
+    take_tree(st);
+    return;
+  }
+  if (position == st.edge_count) return;
+  if (!promising(st, depth, parent)) return;
+  const int e = st.order[position];
+  const graph_edge& g = st.graph->edges[e];
+  const std::vector<int>& il = st.i_label[depth];
+  const std::vector<int>& vl = st.v_label[depth];
+  const bool can_contract = il[g.i1] != il[g.i2] && vl[g.v1] != vl[g.v2];
+  if (can_contract) {
+    st.i_label[depth + 1] = il;
+    st.v_label[depth + 1] = vl;
+    relabel(st.i_label[depth + 1], il[g.i1], il[g.i2]);
+    relabel(st.v_label[depth + 1], vl[g.v1], vl[g.v2]);
+    st.status[e] = 1;
+    st.tree.push_back(e);
+    search(st, depth + 1, position + 1, parent);
+    st.tree.pop_back();
+  }
+  if (g.role != edge_role::forced) {
+    st.status[e] = -1;
+    // The labels of this depth stand: deleting joins nothing.
+    st.i_label[depth + 1] = il;
+    st.v_label[depth + 1] = vl;
+    search(st, depth + 1, position + 1, parent);
+  }
+  st.status[e] = 0;
+}
+
+}  // namespace
+
+std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const std::vector<real>& tau_log,
+                                             const std::vector<real>& omegas, long max_states, bool& complete,
+                                             long& states) {
+  search_state st;
+  st.graph = &graph;
+  st.nodes = graph.nodes;
+  st.edge_count = static_cast<int>(graph.edges.size());
+  st.degree = graph.reactive;
+  st.tau_log = tau_log;
+  st.tau_log.resize(st.degree + 1, std::numeric_limits<real>::infinity());
+  st.max_states = max_states;
+  st.symbols = symbols_of(graph);
+  st.symbol_slot.assign(st.edge_count, -1);
+  for (int e = 0; e < st.edge_count; ++e)
+    for (std::size_t s = 0; s < st.symbols.list.size(); ++s)
+      if (st.symbols.list[s].symbol == graph.edges[e].symbol && graph.edges[e].symbol != 0)
+        st.symbol_slot[e] = static_cast<int>(s);
+  for (real w : omegas) st.omega_log.push_back(std::log(w));
+  st.edge_log.assign(omegas.size(), std::vector<real>(st.edge_count, 0));
+  st.factor_log.assign(omegas.size(), 0);
+  st.by_weight.resize(omegas.size());
+  for (std::size_t j = 0; j < omegas.size(); ++j) {
+    const real lw = st.omega_log[j];
+    for (int e = 0; e < st.edge_count; ++e) {
+      const graph_edge& g = graph.edges[e];
+      const real lv = g.role == edge_role::forced || g.role == edge_role::unit ? 0 : std::log(std::fabs(g.value));
+      switch (g.role) {
+        case edge_role::conductance: st.edge_log[j][e] = lv; break;
+        case edge_role::resistance: st.edge_log[j][e] = -lv; st.factor_log[j] += lv; break;
+        case edge_role::capacitance: st.edge_log[j][e] = lv + lw; break;
+        case edge_role::inductance: st.edge_log[j][e] = -lv - lw; st.factor_log[j] += lv + lw; break;
+        default: break;
+      }
+    }
+    st.by_weight[j].resize(st.edge_count);
+    std::iota(st.by_weight[j].begin(), st.by_weight[j].end(), 0);
+    std::stable_sort(st.by_weight[j].begin(), st.by_weight[j].end(),
+                     [&](int a, int b) { return st.edge_log[j][a] > st.edge_log[j][b]; });
+  }
+  // Search order: forced edges, then the heaviest at the middle frequency first.
+  const std::size_t middle = omegas.size() / 2;
+  for (int e = 0; e < st.edge_count; ++e)
+    if (graph.edges[e].role == edge_role::forced) st.order.push_back(e);
+  if (omegas.empty()) {
+    for (int e = 0; e < st.edge_count; ++e)
+      if (graph.edges[e].role != edge_role::forced) st.order.push_back(e);
+  } else {
+    for (int e : st.by_weight[middle])
+      if (graph.edges[e].role != edge_role::forced) st.order.push_back(e);
+  }
+  st.status.assign(st.edge_count, 0);
+  st.i_label.assign(st.nodes + 2 + st.edge_count, std::vector<int>(st.nodes + 1));
+  st.v_label.assign(st.nodes + 2 + st.edge_count, std::vector<int>(st.nodes + 1));
+  std::iota(st.i_label[0].begin(), st.i_label[0].end(), 0);
+  std::iota(st.v_label[0].begin(), st.v_label[0].end(), 0);
+  st.columns.resize(st.degree + 1);
+  std::vector<int> parent;
+  search(st, 0, 0, parent);
+  complete = !st.stopped;
+  states = st.states;
+  std::vector<std::vector<term>> result(st.degree + 1);
+  for (int k = 0; k <= st.degree; ++k) {
+    for (auto& [key, t] : st.columns[k])
+      if (t.coefficient != 0) result[k].push_back(std::move(t));
+    std::sort(result[k].begin(), result[k].end(), [](const term& a, const term& b) {
+      if (std::fabs(a.value) != std::fabs(b.value)) return std::fabs(a.value) > std::fabs(b.value);
+      return std::lexicographical_compare(a.symbols.begin(), a.symbols.end(), b.symbols.begin(), b.symbols.end(),
+                                          [](const symbol_power& x, const symbol_power& y) {
+                                            return x.symbol != y.symbol ? x.symbol < y.symbol : x.exponent < y.exponent;
+                                          });
+    });
+  }
+  return result;
+}
+
+std::vector<std::vector<term>> all_terms_by_search(const network_graph& graph) {
+  bool complete = false;
+  long states = 0;
+  return dominant_terms(graph, std::vector<real>(graph.reactive + 1, no_threshold), {1}, 1L << 40, complete, states);
+}
+
+}  // namespace approx

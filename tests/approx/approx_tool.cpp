@@ -1,0 +1,91 @@
+// A small driver of the approximate analysis for the tests and the
+// benchmark: reads a netlist of the filters' language from a file,
+// approximates one function and prints what was kept, the band error and,
+// on request, the frequency response of the approximate and exact function.
+//   approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--ac N F1 F2]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "approx/approx.h"
+#include "evaluation/catalogue.h"
+#include "native_input.h"
+#include "netlist/circuit_tables.h"
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--ac N F1 F2]\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::stringstream text;
+  text << in.rdbuf();
+  const int row = evaluation::find_parameter(argv[2]);
+  const double eps = std::atof(argv[3]);
+  approx::method how = approx::method::automatic;
+  double lo = 0, hi = 0;
+  int ac_points = 0;
+  double ac_lo = 0, ac_hi = 0;
+  for (int a = 4; a < argc; ++a) {
+    if (!std::strcmp(argv[a], "after")) how = approx::method::after_generation;
+    else if (!std::strcmp(argv[a], "during")) how = approx::method::during_generation;
+    else if (!std::strcmp(argv[a], "--band") && a + 1 < argc) std::sscanf(argv[++a], "%lf:%lf", &lo, &hi);
+    else if (!std::strcmp(argv[a], "--ac") && a + 3 < argc) {
+      ac_points = std::atoi(argv[++a]);
+      ac_lo = std::atof(argv[++a]);
+      ac_hi = std::atof(argv[++a]);
+    }
+  }
+  if (!in || row < 0) {
+    std::fprintf(stderr, "approx_tool: cannot read %s or no function %s\n", argv[1], argv[2]);
+    return 1;
+  }
+  if (approx_test::read_native(text.str())) {
+    std::fprintf(stderr, "approx_tool: the netlist was not read\n");
+    return 1;
+  }
+  approx::network_graph num, den;
+  approx::approx_function f;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  if (approx::approximate(row, eps, lo, hi, how, num, den, f, error)) {
+    std::fprintf(stderr, "approx_tool: %s\n", error.c_str());
+    return 1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("method %s\n", f.how == approx::generation::after ? "after" : "during");
+  std::printf("band %.6g %.6g\n", f.band_low_hz, f.band_high_hz);
+  std::printf("numerator kept %ld of %s%.6Lg\n", f.num.kept_terms, f.num.counted ? "" : "at most ", f.num.exact_terms);
+  std::printf("denominator kept %ld of %s%.6Lg\n", f.den.kept_terms, f.den.counted ? "" : "at most ",
+              f.den.exact_terms);
+  std::printf("eps used %.6g\n", f.eps_used);
+  std::printf("band error %.6g relative, %.6g dB, %.6g degrees at %.6g Hz (%s)\n", f.error.relative, f.error.db,
+              f.error.degrees, f.error.at_hz, f.within ? "within" : "NOT within");
+  std::printf("seconds %.3f\n", seconds);
+  for (const approx::approx_polynomial* p : {&f.num, &f.den}) {
+    std::printf("%s\n", p == &f.num ? "numerator" : "denominator");
+    for (std::size_t k = 0; k < p->kept.size(); ++k)
+      for (const approx::term& t : p->kept[k]) {
+        std::printf("  s^%zu %+d", k, t.coefficient);
+        for (const approx::symbol_power& s : t.symbols)
+          std::printf(s.exponent == 1 ? " %s" : " %s^%d", netlist::name_of(s.symbol), s.exponent);
+        std::printf("  (%.6Lg)\n", t.value);
+      }
+  }
+  if (ac_points > 1) {
+    std::printf("ac freq_hz approx_re approx_im exact_re exact_im\n");
+    for (int i = 0; i < ac_points; ++i) {
+      const double hz = ac_lo * std::pow(ac_hi / ac_lo, double(i) / (ac_points - 1));
+      const approx::complex s(0, 2 * std::numbers::pi * hz);
+      const approx::complex a = approx::approx_response(f, s);
+      const approx::complex e = approx::exact_response(num, den, f.sign, s);
+      std::printf("%.10g %.12Lg %.12Lg %.12Lg %.12Lg\n", hz, a.real(), a.imag(), e.real(), e.imag());
+    }
+  }
+  return 0;
+}

@@ -48,6 +48,10 @@ struct search_state {
   std::vector<std::unordered_map<std::string, term>> columns;
 };
 
+// Room for the rounding of the log sums, so that a term of exactly the
+// threshold is kept.
+real slack(real tau_log) { return real(1e-9) * (1 + std::fabs(tau_log)); }
+
 int find(std::vector<int>& parent, int x) {
   while (parent[x] != x) x = parent[x] = parent[parent[x]];
   return x;
@@ -134,7 +138,7 @@ void take_tree(search_state& st) {
     magnitude_log += std::log(std::fabs(g.value));
     if (g.role == edge_role::capacitance || g.role == edge_role::inductance) ++power;
   }
-  if (power > st.degree || magnitude_log < st.tau_log[power]) return;
+  if (power > st.degree || magnitude_log < st.tau_log[power] - slack(st.tau_log[power])) return;
   std::string key(reinterpret_cast<const char*>(exponents.data()), exponents.size() * sizeof(int));
   auto [it, fresh] = st.columns[power].try_emplace(key, term{0, 0, {}});
   term& t = it->second;
@@ -180,8 +184,7 @@ bool promising(search_state& st, int depth, std::vector<int>& parent) {
   for (int k = k_low; k <= k_high; ++k) {
     real least = std::numeric_limits<real>::infinity();
     for (std::size_t j = 0; j < bound.size(); ++j) least = std::min(least, bound[j] - k * st.omega_log[j]);
-    // A little slack for the rounding of the log sums.
-    if (least >= st.tau_log[k] - real(1e-9) * (1 + std::fabs(st.tau_log[k]))) return true;
+    if (least >= st.tau_log[k] - slack(st.tau_log[k])) return true;
   }
   return false;
 }

@@ -1,0 +1,156 @@
+// Simplification after and during generation: fixtures whose dominant terms
+// are known by hand, the tightening of the bound where the band demands it,
+// the search's thresholds against the exact terms, and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "approx/approx.h"
+#include "approx/approx_internal.h"
+#include "native_input.h"
+#include "netlist/circuit_tables.h"
+
+namespace {
+
+using approx::real;
+
+constexpr int g21 = 2;
+
+// The kept terms as text, "s^k name name", per polynomial.
+std::multiset<std::string> texts(const approx::approx_polynomial& p) {
+  std::multiset<std::string> out;
+  for (std::size_t k = 0; k < p.kept.size(); ++k)
+    for (const approx::term& t : p.kept[k]) {
+      std::string s = "s^" + std::to_string(k);
+      for (const approx::symbol_power& f : t.symbols)
+        for (int e = 0; e < f.exponent; ++e) s += std::string(" ") + netlist::name_of(f.symbol);
+      out.insert(s);
+    }
+  return out;
+}
+
+int run(const char* text, double eps, approx::method how, approx::approx_function& f, std::string& error) {
+  if (approx_test::read_native(text)) return 1;
+  approx::network_graph num, den;
+  return approx::approximate(g21, eps, 0, 0, how, num, den, f, error);
+}
+
+// Two RC sections: the denominator is 1 + s (R1 C1 + R1 C2 + R2 C2) + s^2 R1 R2 C1 C2
+// with R1 C1 = R2 C2 = 1e-6 and R1 C2 = 1e-8, half a per cent of its coefficient.
+const char* const ladder = "r1 1 2 v 1000 c1 2 0 v 1e-9 r2 2 3 v 100000 c2 3 0 v 1e-11 f 1 0 3 0 e";
+
+struct ladder_case {
+  double eps;
+  approx::method how;
+  std::multiset<std::string> denominator;
+};
+
+TEST(ApproxSimplify, LadderKeepsTheTermsAboveTheBound) {
+  const std::multiset<std::string> dominant{"s^0", "s^1 r1 c1", "s^1 r2 c2", "s^2 r1 c1 r2 c2"};
+  std::multiset<std::string> all = dominant;
+  all.insert("s^1 r1 c2");
+  const ladder_case cases[] = {
+      {0.1, approx::method::after_generation, dominant},
+      {0.1, approx::method::during_generation, dominant},
+      {0.001, approx::method::after_generation, all},
+      {0.001, approx::method::during_generation, all},
+  };
+  for (const ladder_case& c : cases) {
+    approx::approx_function f;
+    std::string error;
+    ASSERT_EQ(run(ladder, c.eps, c.how, f, error), 0) << error;
+    EXPECT_EQ(texts(f.den), c.denominator) << "eps " << c.eps;
+    EXPECT_EQ(texts(f.num), std::multiset<std::string>{"s^0"});
+    EXPECT_TRUE(f.within);
+    EXPECT_LE(f.error.relative, c.eps);
+    EXPECT_EQ(f.eps_used, c.eps);  // the coefficient bound sufficed
+  }
+}
+
+TEST(ApproxSimplify, BandErrorTightensTheBound) {
+  // A series RLC of Q about 30 loaded by C1 || C2 with C2 = 0.09 C1: dropping
+  // the C2 terms (8.3 per cent of the s and s^2 coefficients) keeps every
+  // coefficient within 10 per cent but moves the resonance by 4 per cent,
+  // which is far outside 10 per cent of the response there; at 5 per cent
+  // they are kept.
+  const char* rlc = "r1 1 2 v 1 l1 2 3 v 1e-3 c1 3 0 v 1e-6 c2 3 0 v 9e-8 f 1 0 3 0 e";
+  for (approx::method how : {approx::method::after_generation, approx::method::during_generation}) {
+    approx::approx_function f;
+    std::string error;
+    ASSERT_EQ(run(rlc, 0.1, how, f, error), 0) << error;
+    EXPECT_EQ(f.eps_used, 0.05);
+    EXPECT_EQ(f.den.kept_terms, 5);
+    EXPECT_TRUE(f.within);
+    // The band holds the resonance, 4.8 kHz.
+    EXPECT_LT(f.band_low_hz, 4.8e3);
+    EXPECT_GT(f.band_high_hz, 4.8e3);
+  }
+}
+
+TEST(ApproxSimplify, Errors) {
+  struct error_case {
+    const char* text;
+    int row;
+    double eps;
+    const char* message;
+  };
+  const error_case cases[] = {
+      {"r1 1 2 v 1000 r2 2 0 f 1 0 2 0 e", g21, 0.1, "element r2 has no value"},
+      {ladder, g21, 1.5, "the error bound must lie in [0, 1)"},
+      {ladder, g21, -0.1, "the error bound must lie in [0, 1)"},
+      {ladder, 26, 0.1, "scattering functions are not approximated"},
+  };
+  for (const error_case& c : cases)
+    for (approx::method how : {approx::method::after_generation, approx::method::during_generation}) {
+      ASSERT_EQ(approx_test::read_native(c.text), 0);
+      approx::network_graph num, den;
+      approx::approx_function f;
+      std::string error;
+      EXPECT_EQ(approx::approximate(c.row, c.eps, 0, 0, how, num, den, f, error), 1);
+      EXPECT_EQ(error, c.message);
+    }
+}
+
+// A common-emitter stage and a three-section ladder: every term at least
+// tau in magnitude, and no other, comes out of the search with threshold tau.
+TEST(ApproxSimplify, SearchThresholdsLoseNoHeavyTerm) {
+  const char* const nets[] = {
+      "rs 1 2 v 50 rpi 2 0 v 2500 cpi 2 0 v 2e-11 cmu 2 3 v 2e-12 gm1 3 0 2 0 v 0.04 ro 3 0 v 50000 "
+      "rl 3 0 v 5000 cl 3 0 v 1e-12 f 1 0 3 0 e",
+      "r1 1 2 v 1000 c1 2 0 v 1e-9 r2 2 3 v 2200 c2 3 0 v 4.7e-10 r3 3 4 v 10000 c3 4 0 v 1e-10 "
+      "r4 4 5 v 330 c4 5 0 v 2.2e-9 f 1 0 5 0 e",
+  };
+  for (const char* text : nets) {
+    ASSERT_EQ(approx_test::read_native(text), 0);
+    approx::network_graph num, den;
+    int sign = 0;
+    std::string error;
+    ASSERT_EQ(approx::function_graphs(g21, num, den, sign, error), 0);
+    const approx::exact_polynomial exact = approx::exact_coefficients(den);
+    const auto all = approx::all_terms_by_search(den);
+    std::vector<real> omegas;
+    for (real r : exact.radius) omegas.push_back(r);
+    // No term lies on one of these thresholds.
+    for (real fraction : {real(0.3), real(0.07), real(1.3e-3)}) {
+      std::vector<real> tau_log;
+      for (const auto& column : all)
+        tau_log.push_back(column.empty() ? 0 : std::log(std::fabs(column.front().value) * fraction));
+      bool complete = false;
+      long states = 0;
+      const auto found = approx::dominant_terms(den, tau_log, omegas, 1L << 30, complete, states);
+      ASSERT_TRUE(complete);
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        // The threshold holds for each tree; a term of several trees weighs
+        // one tree's magnitude each.
+        std::multiset<double> heavy, got;
+        for (const approx::term& t : all[k])
+          if (std::log(std::fabs(t.value / t.coefficient)) >= tau_log[k]) heavy.insert(static_cast<double>(t.value));
+        for (const approx::term& t : found[k]) got.insert(static_cast<double>(t.value));
+        EXPECT_EQ(got, heavy) << text << " s^" << k << " fraction " << static_cast<double>(fraction);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 // benchmark: reads a netlist of the filters' language from a file,
 // approximates one function and prints what was kept, the band error and,
 // on request, the frequency response of the approximate and exact function.
-//   approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--ac N F1 F2]
+//   approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--freqs FILE]
+// --freqs reads frequencies in Hz, one a line, and prints the approximate and
+// the exact response at each.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <vector>
 
 #include "approx/approx.h"
 #include "evaluation/catalogue.h"
@@ -19,7 +22,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--ac N F1 F2]\n");
+    std::fprintf(stderr, "usage: approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--freqs FILE]\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -29,16 +32,14 @@ int main(int argc, char** argv) {
   const double eps = std::atof(argv[3]);
   approx::method how = approx::method::automatic;
   double lo = 0, hi = 0;
-  int ac_points = 0;
-  double ac_lo = 0, ac_hi = 0;
+  std::vector<double> freqs;
   for (int a = 4; a < argc; ++a) {
     if (!std::strcmp(argv[a], "after")) how = approx::method::after_generation;
     else if (!std::strcmp(argv[a], "during")) how = approx::method::during_generation;
     else if (!std::strcmp(argv[a], "--band") && a + 1 < argc) std::sscanf(argv[++a], "%lf:%lf", &lo, &hi);
-    else if (!std::strcmp(argv[a], "--ac") && a + 3 < argc) {
-      ac_points = std::atoi(argv[++a]);
-      ac_lo = std::atof(argv[++a]);
-      ac_hi = std::atof(argv[++a]);
+    else if (!std::strcmp(argv[a], "--freqs") && a + 1 < argc) {
+      std::ifstream list(argv[++a]);
+      for (double hz; list >> hz;) freqs.push_back(hz);
     }
   }
   if (!in || row < 0) {
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("sign %d\n", f.sign);
   std::printf("method %s\n", f.how == approx::generation::after ? "after" : "during");
   std::printf("band %.6g %.6g\n", f.band_low_hz, f.band_high_hz);
   std::printf("numerator kept %ld of %s%.6Lg\n", f.num.kept_terms, f.num.counted ? "" : "at most ", f.num.exact_terms);
@@ -74,17 +76,16 @@ int main(int argc, char** argv) {
         std::printf("  s^%zu %+d", k, t.coefficient);
         for (const approx::symbol_power& s : t.symbols)
           std::printf(s.exponent == 1 ? " %s" : " %s^%d", netlist::name_of(s.symbol), s.exponent);
-        std::printf("  (%.6Lg)\n", t.value);
+        std::printf("  (%.17Lg)\n", t.value);
       }
   }
-  if (ac_points > 1) {
-    std::printf("ac freq_hz approx_re approx_im exact_re exact_im\n");
-    for (int i = 0; i < ac_points; ++i) {
-      const double hz = ac_lo * std::pow(ac_hi / ac_lo, double(i) / (ac_points - 1));
+  if (!freqs.empty()) {
+    std::printf("response freq_hz approx_re approx_im exact_re exact_im\n");
+    for (double hz : freqs) {
       const approx::complex s(0, 2 * std::numbers::pi * hz);
       const approx::complex a = approx::approx_response(f, s);
       const approx::complex e = approx::exact_response(num, den, f.sign, s);
-      std::printf("%.10g %.12Lg %.12Lg %.12Lg %.12Lg\n", hz, a.real(), a.imag(), e.real(), e.imag());
+      std::printf("%.10g %.17Lg %.17Lg %.17Lg %.17Lg\n", hz, a.real(), a.imag(), e.real(), e.imag());
     }
   }
   return 0;

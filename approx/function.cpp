@@ -1,9 +1,10 @@
 // One parameter function of the netlist just read, approximated: its two
 // topological functions as graphs, and the simplification that fits.
 #include "approx/approx.h"
-#include "evaluation/catalogue.h"
-#include "evaluation/evaluate.h"
+#include "catalogue/catalogue.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
+#include "trees/enumeration.h"
 #include "trees/term_store.h"
 
 namespace approx {
@@ -11,18 +12,39 @@ namespace approx {
 namespace {
 
 int graph_of(int topofun, network_graph& graph, std::string& error) {
-  const int edges =
-      evaluation::setup_edge_list(netlist::passive_count, netlist::active_edge_count, netlist::actual_nodes, topofun);
-  if (edges == 0) {
+  if (formula::begin_edge_list(netlist::passive_count, netlist::active_edge_count, netlist::actual_nodes, topofun) <
+      0) {
     error = "the network does not fit the edge list";
     return 1;
   }
-  return capture_graph(edges, netlist::actual_nodes, graph, error);
+  formula::finish_edge_list(netlist::passive_count, netlist::active_edge_count, topofun);
+  return capture_graph(formula::edge_total, netlist::actual_nodes, graph, error);
 }
 
 void release(int topofun) {
   trees::free_term_store(trees::term_stores[topofun]);
   trees::topofun_evaluated[topofun] = 0;
+}
+
+// The exact terms of one topological function into the store of its slot,
+// as the evaluation of the filters makes them; false when they could not be
+// stored (the store is then released).
+bool exact_terms(int topofun) {
+  const int passive = netlist::passive_count, active = netlist::active_edge_count, nodes = netlist::actual_nodes;
+  const int highest_symbol = formula::begin_edge_list(passive, active, nodes, topofun);
+  if (highest_symbol < 0) return false;
+  trees::topofun_evaluated[topofun] = 1;  // a failed enumeration clears it again
+  if (trees::alloc_term_store(trees::term_stores[topofun], highest_symbol + 1)) {
+    trees::topofun_evaluated[topofun] = 0;
+    return false;
+  }
+  formula::finish_edge_list(passive, active, topofun);
+  if (trees::product(nodes + 1, formula::edge_total, nodes, catalogue::tree_form(topofun), passive + active,
+                     topofun)) {
+    release(topofun);
+    return false;
+  }
+  return trees::topofun_evaluated[topofun] != 0;
 }
 
 }  // namespace
@@ -32,8 +54,8 @@ int function_graphs(int row, network_graph& num, network_graph& den, int& sign, 
     error = "no such function";
     return 1;
   }
-  const evaluation::parameter_row& r = evaluation::parameter_table[row];
-  if (evaluation::is_scattering(r)) {
+  const catalogue::parameter_row& r = catalogue::parameter_table[row];
+  if (catalogue::is_scattering(r)) {
     error = "scattering functions are not approximated";
     return 1;
   }
@@ -52,16 +74,12 @@ int approximate(int row, double eps, double band_low_hz, double band_high_hz, me
   if (how == method::during_generation)
     return simplify_by_search(num, den, sign, eps, band_low_hz, band_high_hz, f, error);
 
-  const evaluation::parameter_row& r = evaluation::parameter_table[row];
-  for (int t : {r.num_topofun, r.den_topofun}) {
-    trees::topofun_evaluated[t] = 1;  // a failed enumeration clears it again
-    evaluation::setup_topofun(netlist::passive_count, netlist::active_edge_count, netlist::actual_nodes, t);
-    if (!trees::topofun_evaluated[t]) {
-      release(r.num_topofun);
-      release(r.den_topofun);
-      error = "the exact terms could not be stored";
-      return 1;
-    }
+  const catalogue::parameter_row& r = catalogue::parameter_table[row];
+  if (!exact_terms(r.num_topofun) || !exact_terms(r.den_topofun)) {
+    release(r.num_topofun);
+    release(r.den_topofun);
+    error = "the exact terms could not be stored";
+    return 1;
   }
   const int failed = simplify_stores(r.num_topofun, r.den_topofun, num, den, sign, eps, band_low_hz, band_high_hz, f,
                                      error);

@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "approx/approx.h"
-#include "evaluation/edge_list.h"
+#include "formula/edge_list.h"
 #include "netlist/circuit_tables.h"
 
 namespace approx {
@@ -75,7 +75,7 @@ real radius_of(int m) { return std::pow(real(10), real(m - 8) / 2); }  // 1e-4 .
 }  // namespace
 
 int capture_graph(int edge_count, int network_nodes, network_graph& graph, std::string& error) {
-  using namespace evaluation;
+  using namespace formula;
   graph = network_graph{};
   graph.nodes = network_nodes;
   for (int e = 2; e <= edge_count; ++e) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "approx/approx.h"
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "native_input.h"
 #include "netlist/circuit_tables.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1]);
   std::stringstream text;
   text << in.rdbuf();
-  const int row = evaluation::find_parameter(argv[2]);
+  const int row = catalogue::find_parameter(argv[2]);
   const double eps = std::atof(argv[3]);
   approx::method how = approx::method::automatic;
   double lo = 0, hi = 0;

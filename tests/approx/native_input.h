@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "ground/console.h"
 #include "app/driver.h"
 #include "netlist/reader.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "approx/approx.h"
-#include "evaluation/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "native_input.h"
 
 namespace {

@@ -4,7 +4,9 @@
 // while the whole function misses the exact response over the band.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <numbers>
 
 #include "approx/approx.h"
 #include "approx/approx_internal.h"
@@ -64,13 +66,16 @@ term term_of_row(const trees::term_store& store, const ranked_row& r, const symb
 
 // Kept terms for one bound.
 std::vector<std::vector<term>> keep(const trees::term_store& store, const std::vector<std::vector<ranked_row>>& columns,
-                                    const exact_polynomial& exact, const symbol_table& symbols, double eps, long& kept) {
+                                    const exact_polynomial& exact, const std::vector<real>& weight,
+                                    const symbol_table& symbols, double eps, long& kept) {
   std::vector<std::vector<term>> result(columns.size());
   for (std::size_t k = 0; k < columns.size(); ++k) {
     std::vector<real> values;
     values.reserve(columns[k].size());
     for (const ranked_row& r : columns[k]) values.push_back(r.value);
-    const std::size_t n = kept_count(values, exact, static_cast<int>(k), eps);
+    const std::size_t n = is_zero(exact, static_cast<int>(k))
+                              ? 0
+                              : kept_within(values, exact.value[k], allowed_error(exact, weight, static_cast<int>(k), eps));
     for (std::size_t i = 0; i < n; ++i) result[k].push_back(term_of_row(store, columns[k][i], symbols));
     kept += static_cast<long>(n);
   }
@@ -85,10 +90,39 @@ long total_terms(const std::vector<std::vector<ranked_row>>& columns) {
 
 }  // namespace
 
+// A coefficient is close enough when its error is at most `bound` of it, or
+// when it is at most its share of `bound` times the polynomial's magnitude
+// everywhere in the band: the errors of all coefficients then change the
+// polynomial by at most half of `bound` at every frequency of the band, and
+// the function by at most `bound`. So a coefficient that weighs little
+// anywhere in the band (one that is largely cancelled, say) need not be
+// matched term by term.
+real allowed_error(const exact_polynomial& exact, const std::vector<real>& weight, int k, double bound) {
+  int nonzero = 0;
+  for (std::size_t j = 0; j < exact.value.size(); ++j) nonzero += !is_zero(exact, static_cast<int>(j));
+  const real share = weight[k] * bound / (2 * std::max(nonzero, 1));
+  return std::max(std::fabs(exact.value[k]) * bound, share);
+}
+
+// weight[k] = the least of |P(jw)| / w^k over log-spaced band points.
+std::vector<real> band_weights(const network_graph& graph, int degree, double low_hz, double high_hz) {
+  constexpr int points = 61;
+  std::vector<real> weight(degree + 1, std::numeric_limits<real>::infinity());
+  for (int i = 0; i < points; ++i) {
+    const real hz = low_hz * std::pow(real(high_hz / low_hz), real(i) / (points - 1));
+    const real w = 2 * std::numbers::pi_v<real> * hz;
+    const real magnitude = std::abs(polynomial_value(graph, complex(0, w)));
+    for (int k = 0; k <= degree; ++k) weight[k] = std::min(weight[k], magnitude / std::pow(w, real(k)));
+  }
+  return weight;
+}
+
 std::size_t kept_count(const std::vector<real>& values, const exact_polynomial& exact, int k, double eps) {
   if (is_zero(exact, k)) return 0;
-  const real target = exact.value[k];
-  const real allowed = std::fabs(target) * eps;
+  return kept_within(values, exact.value[k], std::fabs(exact.value[k]) * eps);
+}
+
+std::size_t kept_within(const std::vector<real>& values, real target, real allowed) {
   real sum = 0;
   if (std::fabs(target) <= allowed) return 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -151,10 +185,12 @@ int simplify_stores(int num_slot, int den_slot, const network_graph& num, const 
   const symbol_table symbols = symbols_of(den);
   const auto num_rows = ranked_rows(num_store, symbols, num.reactive, result.num.exact_terms);
   const auto den_rows = ranked_rows(den_store, symbols, den.reactive, result.den.exact_terms);
+  const std::vector<real> num_weight = band_weights(num, num.reactive, result.band_low_hz, result.band_high_hz);
+  const std::vector<real> den_weight = band_weights(den, den.reactive, result.band_low_hz, result.band_high_hz);
   tighten_for_band(result, num, den, [&](double bound) {
     result.num.kept_terms = result.den.kept_terms = 0;
-    result.num.kept = keep(num_store, num_rows, result.num.exact, symbols, bound, result.num.kept_terms);
-    result.den.kept = keep(den_store, den_rows, result.den.exact, symbols, bound, result.den.kept_terms);
+    result.num.kept = keep(num_store, num_rows, result.num.exact, num_weight, symbols, bound, result.num.kept_terms);
+    result.den.kept = keep(den_store, den_rows, result.den.exact, den_weight, symbols, bound, result.den.kept_terms);
     return result.num.kept_terms == total_terms(num_rows) && result.den.kept_terms == total_terms(den_rows);
   });
   return 0;

@@ -189,6 +189,27 @@ int function_graphs(int row, network_graph& num, network_graph& den, int& sign, 
 // Approximates parameter function `row` of the netlist just read: its graphs
 // into num and den, the result into f. 0, or 1 with a message.
 int approximate(int row, double eps, double band_low_hz, double band_high_hz, method how, network_graph& num,
-                network_graph& den, approx_function& f, std::string& error);
+                network_graph& den, approx_function& f, std::string& error, long max_states = 20000000);
+
+}  // namespace approx
+
+namespace approx {
+
+// The kept terms as they are shown: the symbols chosen to stay symbolic, the
+// others' values multiplied into the coefficient, terms equal in what stays
+// merged, and the factors common to every term of numerator and denominator
+// (symbols, a power of s, an integer divisor and the sign that makes the
+// denominator's first term positive) cancelled.
+struct shown_term {
+  double coefficient;
+  std::vector<symbol_power> symbols;  // ascending symbol index
+};
+struct shown_function {
+  std::vector<std::vector<shown_term>> num, den;  // by power of s, the lowest common power taken out
+};
+shown_function present(const approx_function& f, const network_graph& graph, const std::vector<bool>& symbolic);
+
+// The design-point value of a symbol of the graph (0 when it has none).
+real symbol_value(const network_graph& graph, int symbol);
 
 }  // namespace approx

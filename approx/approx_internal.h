@@ -30,6 +30,14 @@ inline int corrected_exponent(const symbol_info& s, int raw) { return ohm_unit(s
 // Leading values (sorted by decreasing magnitude) to keep so that the rest
 // of coefficient k is at most eps of it.
 std::size_t kept_count(const std::vector<real>& values, const exact_polynomial& exact, int k, double eps);
+// The same for an allowed absolute error of the coefficient.
+std::size_t kept_within(const std::vector<real>& values, real target, real allowed);
+
+// The error a coefficient may have (see after_generation.cpp), and the
+// weights it is measured with: weight[k] is the least of |P(jw)| / w^k over
+// the band.
+real allowed_error(const exact_polynomial& exact, const std::vector<real>& weight, int k, double bound);
+std::vector<real> band_weights(const network_graph& graph, int degree, double low_hz, double high_hz);
 
 // The band (given, or the default one) into result.
 void set_band(approx_function& result, double band_low_hz, double band_high_hz);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
+#include <cstdio>
+#include <cstdlib>
 
 #include "approx/approx.h"
 #include "approx/approx_internal.h"
@@ -35,6 +38,7 @@ std::vector<real> bounding_frequencies(const exact_polynomial& num, const exact_
 struct polynomial_search {
   const network_graph* graph;
   const exact_polynomial* exact;
+  std::vector<real> weight;  // band_weights of the polynomial
   std::vector<real> tau_log;
   std::vector<std::vector<term>> found;
 };
@@ -47,7 +51,7 @@ bool search_until_within(polynomial_search& p, const std::vector<real>& omegas, 
   p.tau_log.resize(degree + 1, std::numeric_limits<real>::infinity());
   for (int k = 0; k <= degree; ++k) {
     if (is_zero(*p.exact, k)) continue;
-    const real start = std::log(std::fabs(p.exact->value[k]) * std::max(bound, 1e-30));
+    const real start = std::log(std::max(allowed_error(*p.exact, p.weight, k, bound), std::fabs(p.exact->value[k]) * real(1e-30)));
     p.tau_log[k] = std::min(p.tau_log[k], start);
   }
   for (int round = 0; round < 200; ++round) {
@@ -55,13 +59,21 @@ bool search_until_within(polynomial_search& p, const std::vector<real>& omegas, 
     long used = 0;
     p.found = dominant_terms(*p.graph, p.tau_log, omegas, max_states, complete, used);
     states += used;
+    if (std::getenv("APPROX_TRACE")) {
+      std::fprintf(stderr, "round %d states %ld complete %d bound %g\n", round, used, complete, bound);
+      for (int k = 0; k <= degree; ++k) {
+        real sum = 0;
+        for (const term& t : p.found[k]) sum += t.value;
+        std::fprintf(stderr, "  k %d C %Lg found %zu sum %Lg tau %Lg zero %d\n", k, p.exact->value[k], p.found[k].size(), sum, std::exp(p.tau_log[k]), is_zero(*p.exact, k));
+      }
+    }
     if (!complete) return false;
     bool within = true;
     for (int k = 0; k <= degree; ++k) {
       if (is_zero(*p.exact, k)) continue;
       real sum = 0;
       for (const term& t : p.found[k]) sum += t.value;
-      if (std::fabs(p.exact->value[k] - sum) > bound * std::fabs(p.exact->value[k]) + 4 * p.exact->error[k]) {
+      if (std::fabs(p.exact->value[k] - sum) > allowed_error(*p.exact, p.weight, k, bound) + 4 * p.exact->error[k]) {
         p.tau_log[k] -= std::log(real(8));
         within = false;
       }
@@ -132,7 +144,9 @@ int simplify_by_search(const network_graph& num, const network_graph& den, int s
   result.num.counted = result.den.counted = false;
   set_band(result, band_low_hz, band_high_hz);
   const std::vector<real> omegas = bounding_frequencies(result.num.exact, result.den.exact);
-  polynomial_search ps[2] = {{&num, &result.num.exact, {}, {}}, {&den, &result.den.exact, {}, {}}};
+  polynomial_search ps[2] = {
+      {&num, &result.num.exact, band_weights(num, num.reactive, result.band_low_hz, result.band_high_hz), {}, {}},
+      {&den, &result.den.exact, band_weights(den, den.reactive, result.band_low_hz, result.band_high_hz), {}, {}}};
   bool failed = false;
   long states = 0;
   tighten_for_band(result, num, den, [&](double bound) {
@@ -142,7 +156,16 @@ int simplify_by_search(const network_graph& num, const network_graph& den, int s
     approx_polynomial* out[2] = {&result.num, &result.den};
     for (int i = 0; i < 2; ++i) {
       out[i]->kept = ps[i].found;
-      select_terms(out[i]->kept, *ps[i].exact, bound);
+      for (std::size_t k = 0; k < out[i]->kept.size(); ++k) {
+        std::vector<term>& column = out[i]->kept[k];
+        if (is_zero(*ps[i].exact, static_cast<int>(k))) {
+          column.clear();
+          continue;
+        }
+        std::vector<real> values;
+        for (const term& t : column) values.push_back(t.value);
+        column.resize(kept_within(values, ps[i].exact->value[k], allowed_error(*ps[i].exact, ps[i].weight, static_cast<int>(k), bound)));
+      }
       out[i]->kept_terms = 0;
       for (const auto& column : out[i]->kept) out[i]->kept_terms += static_cast<long>(column.size());
     }

@@ -65,14 +65,14 @@ int function_graphs(int row, network_graph& num, network_graph& den, int& sign, 
 }
 
 int approximate(int row, double eps, double band_low_hz, double band_high_hz, method how, network_graph& num,
-                network_graph& den, approx_function& f, std::string& error) {
+                network_graph& den, approx_function& f, std::string& error, long max_states) {
   int sign = 1;
   if (function_graphs(row, num, den, sign, error)) return 1;
   if (how == method::automatic)
     how = tree_count_bound(num) + tree_count_bound(den) <= exact_tree_limit ? method::after_generation
                                                                            : method::during_generation;
   if (how == method::during_generation)
-    return simplify_by_search(num, den, sign, eps, band_low_hz, band_high_hz, f, error);
+    return simplify_by_search(num, den, sign, eps, band_low_hz, band_high_hz, f, error, max_states);
 
   const catalogue::parameter_row& r = catalogue::parameter_table[row];
   if (!exact_terms(r.num_topofun) || !exact_terms(r.den_topofun)) {

@@ -2,7 +2,7 @@
 // benchmark: reads a netlist of the filters' language from a file,
 // approximates one function and prints what was kept, the band error and,
 // on request, the frequency response of the approximate and exact function.
-//   approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--freqs FILE]
+//   approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--freqs FILE] [--max-states N] [--latex]
 // --freqs reads frequencies in Hz, one a line, and prints the approximate and
 // the exact response at each.
 #include <chrono>
@@ -20,9 +20,48 @@
 #include "native_input.h"
 #include "netlist/circuit_tables.h"
 
+namespace {
+
+// r1 -> R_{1}, gm6 -> g_{m6}, cc -> C_{c}.
+std::string latex_symbol(const char* name) {
+  std::string head(1, name[0]);
+  if (head == "r" || head == "c" || head == "l") head[0] = static_cast<char>(head[0] - 'a' + 'A');
+  return name[1] ? head + "_{" + (name + 1) + "}" : head;
+}
+
+std::string latex_polynomial(const std::vector<std::vector<approx::shown_term>>& poly) {
+  std::string out;
+  for (std::size_t k = 0; k < poly.size(); ++k) {
+    if (poly[k].empty()) continue;
+    std::string group;
+    for (const approx::shown_term& t : poly[k]) {
+      const double c = t.coefficient;
+      std::string text;
+      if (std::fabs(c) != 1 || t.symbols.empty()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", std::fabs(c));
+        text = number;
+      }
+      for (const approx::symbol_power& f : t.symbols) {
+        if (!text.empty()) text += " ";
+        text += latex_symbol(netlist::name_of(f.symbol));
+        if (f.exponent > 1) text += "^{" + std::to_string(f.exponent) + "}";
+      }
+      group += (c < 0 ? " - " : group.empty() ? "" : " + ") + text;
+    }
+    const std::string power = k == 0 ? "" : k == 1 ? " s" : " s^{" + std::to_string(k) + "}";
+    const bool bracket = poly[k].size() > 1 && k > 0;
+    if (!out.empty()) out += group[0] == ' ' && group[1] == '-' && !bracket ? "" : " + ";
+    out += bracket ? "\\left(" + group + "\\right)" + power : group + power;
+  }
+  return out.empty() ? "0" : out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--freqs FILE]\n");
+    std::fprintf(stderr, "usage: approx_tool FILE FUNCTION EPS [after|during|auto] [--band F1:F2] [--freqs FILE] [--max-states N] [--latex]\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -33,10 +72,14 @@ int main(int argc, char** argv) {
   approx::method how = approx::method::automatic;
   double lo = 0, hi = 0;
   std::vector<double> freqs;
+  long max_states = 20000000;
+  bool latex = false;
   for (int a = 4; a < argc; ++a) {
     if (!std::strcmp(argv[a], "after")) how = approx::method::after_generation;
     else if (!std::strcmp(argv[a], "during")) how = approx::method::during_generation;
     else if (!std::strcmp(argv[a], "--band") && a + 1 < argc) std::sscanf(argv[++a], "%lf:%lf", &lo, &hi);
+    else if (!std::strcmp(argv[a], "--latex")) latex = true;
+    else if (!std::strcmp(argv[a], "--max-states") && a + 1 < argc) max_states = std::atol(argv[++a]);
     else if (!std::strcmp(argv[a], "--freqs") && a + 1 < argc) {
       std::ifstream list(argv[++a]);
       for (double hz; list >> hz;) freqs.push_back(hz);
@@ -54,7 +97,7 @@ int main(int argc, char** argv) {
   approx::approx_function f;
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  if (approx::approximate(row, eps, lo, hi, how, num, den, f, error)) {
+  if (approx::approximate(row, eps, lo, hi, how, num, den, f, error, max_states)) {
     std::fprintf(stderr, "approx_tool: %s\n", error.c_str());
     return 1;
   }
@@ -78,6 +121,12 @@ int main(int argc, char** argv) {
           std::printf(s.exponent == 1 ? " %s" : " %s^%d", netlist::name_of(s.symbol), s.exponent);
         std::printf("  (%.17Lg)\n", t.value);
       }
+  }
+  if (latex) {
+    // Every symbol stays symbolic; the quotient's common factors cancelled.
+    const approx::shown_function shown = approx::present(f, den, std::vector<bool>(limits::name_slots, true));
+    std::printf("latex H = %s\\frac{%s}{%s}\n", f.sign < 0 ? "-" : "", latex_polynomial(shown.num).c_str(),
+                latex_polynomial(shown.den).c_str());
   }
   if (!freqs.empty()) {
     std::printf("response freq_hz approx_re approx_im exact_re exact_im\n");

@@ -105,13 +105,14 @@ real allowed_error(const exact_polynomial& exact, const std::vector<real>& weigh
 }
 
 // weight[k] = the least of |P(jw)| / w^k over log-spaced band points.
-std::vector<real> band_weights(const network_graph& graph, int degree, double low_hz, double high_hz) {
+std::vector<real> band_weights(const exact_polynomial& poly, double low_hz, double high_hz) {
   constexpr int points = 61;
+  const int degree = static_cast<int>(poly.value.size()) - 1;
   std::vector<real> weight(degree + 1, std::numeric_limits<real>::infinity());
   for (int i = 0; i < points; ++i) {
     const real hz = low_hz * std::pow(real(high_hz / low_hz), real(i) / (points - 1));
     const real w = 2 * std::numbers::pi_v<real> * hz;
-    const real magnitude = std::abs(polynomial_value(graph, complex(0, w)));
+    const real magnitude = std::abs(exact_value(poly, complex(0, w)));
     for (int k = 0; k <= degree; ++k) weight[k] = std::min(weight[k], magnitude / std::pow(w, real(k)));
   }
   return weight;
@@ -140,13 +141,13 @@ void select_terms(std::vector<std::vector<term>>& columns, const exact_polynomia
   }
 }
 
-int tighten_for_band(approx_function& result, const network_graph& num, const network_graph& den,
+int tighten_for_band(approx_function& result,
                      const std::function<bool(double)>& select) {
   result.eps_used = result.eps;
   for (int round = 0; round < 64; ++round) {
     const bool everything = select(result.eps_used);
-    result.error = measure_band(result, num, den);
-    result.within = result.error.relative <= result.eps;
+    result.error = measure_band(result);
+    result.within = result.error.relative <= result.eps * (1 + 1e-9) + 1e-12;  // room for the rounding at a bound of 0
     if (result.within || everything) return 0;
     result.eps_used /= 2;
   }
@@ -185,9 +186,9 @@ int simplify_stores(int num_slot, int den_slot, const network_graph& num, const 
   const symbol_table symbols = symbols_of(den);
   const auto num_rows = ranked_rows(num_store, symbols, num.reactive, result.num.exact_terms);
   const auto den_rows = ranked_rows(den_store, symbols, den.reactive, result.den.exact_terms);
-  const std::vector<real> num_weight = band_weights(num, num.reactive, result.band_low_hz, result.band_high_hz);
-  const std::vector<real> den_weight = band_weights(den, den.reactive, result.band_low_hz, result.band_high_hz);
-  tighten_for_band(result, num, den, [&](double bound) {
+  const std::vector<real> num_weight = band_weights(result.num.exact, result.band_low_hz, result.band_high_hz);
+  const std::vector<real> den_weight = band_weights(result.den.exact, result.band_low_hz, result.band_high_hz);
+  tighten_for_band(result, [&](double bound) {
     result.num.kept_terms = result.den.kept_terms = 0;
     result.num.kept = keep(num_store, num_rows, result.num.exact, num_weight, symbols, bound, result.num.kept_terms);
     result.den.kept = keep(den_store, den_rows, result.den.exact, den_weight, symbols, bound, result.den.kept_terms);

@@ -124,8 +124,13 @@ struct approx_function {
   bool within = false;  // the band error is at most eps
 };
 
-// The exact function at s (numeric, from the graphs).
-complex exact_response(const network_graph& num, const network_graph& den, int sign, complex s);
+// The exact polynomial at s, and the exact function. The coefficients are
+// used rather than the determinants at s: where the function is far smaller
+// than the admittances (a ladder's far stop band), a determinant's rounding
+// is of the order of the value, while each coefficient was taken where it is
+// well conditioned.
+complex exact_value(const exact_polynomial& poly, complex s);
+complex exact_response(const exact_polynomial& num, const exact_polynomial& den, int sign, complex s);
 // The approximate function at s.
 complex approx_response(const approx_function& f, complex s);
 complex polynomial_at(const std::vector<std::vector<term>>& kept, complex s);
@@ -135,7 +140,7 @@ complex polynomial_at(const std::vector<std::vector<term>>& kept, complex s);
 // magnitudes (Newton polygon). Hz.
 void default_band(const exact_polynomial& num, const exact_polynomial& den, double& low_hz, double& high_hz);
 
-band_error measure_band(const approx_function& f, const network_graph& num, const network_graph& den, int points = 241);
+band_error measure_band(const approx_function& f, int points = 241);
 
 // Simplification after generation: the terms of evaluated stores (slots of
 // trees::term_stores holding the raw tree products of num and den). Keeps,

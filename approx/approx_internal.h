@@ -37,7 +37,7 @@ std::size_t kept_within(const std::vector<real>& values, real target, real allow
 // weights it is measured with: weight[k] is the least of |P(jw)| / w^k over
 // the band.
 real allowed_error(const exact_polynomial& exact, const std::vector<real>& weight, int k, double bound);
-std::vector<real> band_weights(const network_graph& graph, int degree, double low_hz, double high_hz);
+std::vector<real> band_weights(const exact_polynomial& poly, double low_hz, double high_hz);
 
 // The band (given, or the default one) into result.
 void set_band(approx_function& result, double band_low_hz, double band_high_hz);
@@ -45,7 +45,7 @@ void set_band(approx_function& result, double band_low_hz, double band_high_hz);
 // Runs select(bound) with bound = eps, halving it while the band error
 // exceeds eps; select returns true when it kept every term (no tighter bound
 // can help). Leaves error, within and eps_used in result.
-int tighten_for_band(approx_function& result, const network_graph& num, const network_graph& den,
+int tighten_for_band(approx_function& result,
                      const std::function<bool(double)>& select);
 
 // The search for heavy common trees of one graph: every term of power k whose

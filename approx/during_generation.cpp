@@ -145,11 +145,11 @@ int simplify_by_search(const network_graph& num, const network_graph& den, int s
   set_band(result, band_low_hz, band_high_hz);
   const std::vector<real> omegas = bounding_frequencies(result.num.exact, result.den.exact);
   polynomial_search ps[2] = {
-      {&num, &result.num.exact, band_weights(num, num.reactive, result.band_low_hz, result.band_high_hz), {}, {}},
-      {&den, &result.den.exact, band_weights(den, den.reactive, result.band_low_hz, result.band_high_hz), {}, {}}};
+      {&num, &result.num.exact, band_weights(result.num.exact, result.band_low_hz, result.band_high_hz), {}, {}},
+      {&den, &result.den.exact, band_weights(result.den.exact, result.band_low_hz, result.band_high_hz), {}, {}}};
   bool failed = false;
   long states = 0;
-  tighten_for_band(result, num, den, [&](double bound) {
+  tighten_for_band(result, [&](double bound) {
     for (polynomial_search& p : ps)
       if (!search_until_within(p, omegas, bound, max_states, states)) failed = true;
     if (failed) return true;

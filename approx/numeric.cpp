@@ -192,8 +192,14 @@ bool is_zero(const exact_polynomial& poly, int k) {
   return k < 0 || k >= static_cast<int>(poly.value.size()) || std::fabs(poly.value[k]) <= 4 * poly.error[k];
 }
 
-complex exact_response(const network_graph& num, const network_graph& den, int sign, complex s) {
-  return real(sign) * topofun_value(num, s) / topofun_value(den, s);
+complex exact_value(const exact_polynomial& poly, complex s) {
+  complex sum = 0;
+  for (int k = static_cast<int>(poly.value.size()) - 1; k >= 0; --k) sum = sum * s + poly.value[k];
+  return sum;
+}
+
+complex exact_response(const exact_polynomial& num, const exact_polynomial& den, int sign, complex s) {
+  return real(sign) * exact_value(num, s) / exact_value(den, s);
 }
 
 complex polynomial_at(const std::vector<std::vector<term>>& kept, complex s) {
@@ -251,13 +257,13 @@ void default_band(const exact_polynomial& num, const exact_polynomial& den, doub
   high_hz = static_cast<double>(high * 10 / two_pi);
 }
 
-band_error measure_band(const approx_function& f, const network_graph& num, const network_graph& den, int points) {
+band_error measure_band(const approx_function& f, int points) {
   band_error worst;
   const double lo = std::log10(f.band_low_hz), hi = std::log10(f.band_high_hz);
   for (int i = 0; i < points; ++i) {
     const double hz = std::pow(10.0, points > 1 ? lo + (hi - lo) * i / (points - 1) : lo);
     const complex s(0, 2 * std::numbers::pi_v<real> * hz);
-    const complex exact = exact_response(num, den, f.sign, s);
+    const complex exact = exact_response(f.num.exact, f.den.exact, f.sign, s);
     const complex ratio = approx_response(f, s) / exact;
     double rel = static_cast<double>(std::abs(ratio - real(1)));
     if (!std::isfinite(rel)) rel = std::numeric_limits<double>::infinity();

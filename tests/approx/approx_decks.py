@@ -155,9 +155,14 @@ def run_tool(tool, native_text, function, eps, method="auto", band=None, freqs=N
         done = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
     if done.returncode != 0:
         raise RuntimeError("approx_tool failed: " + done.stderr)
+    return parse_report(done.stdout)
+
+
+def parse_report(text):
+    """The driver's printed report as a dict."""
     report = {"num": [], "den": [], "response": []}
     part = None
-    for line in done.stdout.splitlines():
+    for line in text.splitlines():
         w = line.split()
         if not w:
             continue

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     for (double hz : freqs) {
       const approx::complex s(0, 2 * std::numbers::pi * hz);
       const approx::complex a = approx::approx_response(f, s);
-      const approx::complex e = approx::exact_response(num, den, f.sign, s);
+      const approx::complex e = approx::exact_response(f.num.exact, f.den.exact, f.sign, s);
       std::printf("%.10g %.17Lg %.17Lg %.17Lg %.17Lg\n", hz, a.real(), a.imag(), e.real(), e.imag());
     }
   }

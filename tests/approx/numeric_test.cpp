@@ -60,7 +60,10 @@ TEST(ApproxNumeric, LowPassCoefficientsByHand) {
   EXPECT_NEAR(static_cast<double>(d.value[0]), 1.0, 1e-12);
   EXPECT_NEAR(static_cast<double>(d.value[1] / 1e-3), 1.0, 1e-12);
   // The exact response at 159.15 Hz (w = 1/RC): 1 / (1 + j).
-  const approx::complex h = approx::exact_response(num, den, sign, approx::complex(0, 1000));
+  const approx::complex h = approx::exact_response(n, d, sign, approx::complex(0, 1000));
+  const approx::complex by_determinants =
+      real(sign) * approx::topofun_value(num, approx::complex(0, 1000)) / approx::topofun_value(den, approx::complex(0, 1000));
+  EXPECT_NEAR(static_cast<double>(std::abs(h - by_determinants)), 0.0, 1e-12);
   EXPECT_NEAR(static_cast<double>(h.real()), 0.5, 1e-12);
   EXPECT_NEAR(static_cast<double>(h.imag()), -0.5, 1e-12);
 }

@@ -8,6 +8,7 @@
 // in log weights, in both graphs) bounds every completion at each of a few
 // frequencies, and the least of those bounds over the frequencies is taken.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -39,6 +40,19 @@ struct search_state {
   std::vector<signed char> status;               // 0 free, 1 contracted, -1 deleted
   std::vector<std::vector<int>> i_label, v_label;  // per depth: component of each node
   std::vector<int> tree;                         // contracted edges
+  std::vector<real> tree_log;                    // per frequency: log of the contracted edges' |y|
+  std::vector<real> bound;                       // per frequency: scratch of promising
+  // The heaviest completion of each depth's branch, per graph (0 current,
+  // 1 voltage) and frequency. A child whose decision leaves it unchanged
+  // (contracting an edge of it, deleting one outside it) takes it over, and
+  // reads which edges it holds from the depth that computed it (`owner`).
+  struct completion {
+    bool valid;
+    real best;
+    int owner;
+  };
+  std::vector<std::array<std::vector<completion>, 2>> completions;  // [depth][graph][frequency]
+  std::vector<std::array<std::vector<std::vector<char>>, 2>> members;  // [depth][graph][frequency][edge]
   long states = 0;
   long max_states = 0;
   bool stopped = false;
@@ -61,7 +75,8 @@ int find(std::vector<int>& parent, int x) {
 // of the contracted ones, in one graph at frequency j; -inf when the free
 // and contracted edges do not span.
 real heaviest_completion(const search_state& st, const std::vector<int>& label, int j, bool current_graph,
-                         int components, std::vector<int>& parent) {
+                         int components, std::vector<int>& parent, std::vector<char>& member) {
+  member.assign(st.edge_count, 0);
   parent.resize(st.nodes + 1);
   for (int n = 1; n <= st.nodes; ++n) parent[n] = n;
   real sum = 0;
@@ -73,6 +88,7 @@ real heaviest_completion(const search_state& st, const std::vector<int>& label, 
     const int b = find(parent, label[current_graph ? g.i2 : g.v2]);
     if (a == b) continue;
     parent[a] = b;
+    member[e] = 1;
     sum += st.edge_log[j][e];
     if (++joined == components - 1) break;
   }
@@ -150,6 +166,20 @@ void take_tree(search_state& st) {
 }
 
 // Whether some completion of the current branch can reach a threshold.
+// Whether the bounds (log, per frequency) let some power in k_low..k_high
+// reach its threshold.
+bool reaches_threshold(const search_state& st, int k_low, int k_high) {
+  for (int k = k_low; k <= k_high; ++k) {
+    real least = std::numeric_limits<real>::infinity();
+    for (std::size_t j = 0; j < st.bound.size(); ++j) least = std::min(least, st.bound[j] - k * st.omega_log[j]);
+    if (least >= st.tau_log[k] - slack(st.tau_log[k])) return true;
+  }
+  return false;
+}
+
+// Whether some completion of the current branch can reach a threshold. The
+// current graph's bounds come first; the voltage graph's, which can only
+// lower them, are taken where those did not already decide.
 bool promising(search_state& st, int depth, std::vector<int>& parent) {
   const int contracted = static_cast<int>(st.tree.size());
   const int left = st.nodes - 1 - contracted;
@@ -167,26 +197,48 @@ bool promising(search_state& st, int depth, std::vector<int>& parent) {
   }
   const int k_low = c_in + l_out + std::max(0, l_free - left);
   const int k_high = std::min(st.degree, c_in + std::min(c_free, left) + l_out + l_free);
+  if (k_low > k_high) return false;
   bool any_threshold = false;
   for (int k = k_low; k <= k_high; ++k) any_threshold = any_threshold || st.tau_log[k] == no_threshold;
   const int components = st.nodes - contracted;
-  std::vector<real> bound(st.omega_log.size());
-  for (std::size_t j = 0; j < st.omega_log.size(); ++j) {
-    const real i_best = heaviest_completion(st, st.i_label[depth], static_cast<int>(j), true, components, parent);
-    if (i_best == no_threshold) return false;
-    const real v_best = heaviest_completion(st, st.v_label[depth], static_cast<int>(j), false, components, parent);
-    if (v_best == no_threshold) return false;
-    real in_tree = 0;
-    for (int e : st.tree) in_tree += st.edge_log[j][e];
-    bound[j] = st.factor_log[j] + in_tree + std::min(i_best, v_best);
+  const std::size_t frequencies = any_threshold ? 1 : st.omega_log.size();
+  for (int g = 0; g < 2; ++g)
+    for (auto& c : st.completions[depth][g]) c.valid = false;
+  auto completion_of = [&](int g, std::size_t j) {
+    search_state::completion& c = st.completions[depth][g][j];
+    if (depth > 0) {
+      const search_state::completion& above = st.completions[depth - 1][g][j];
+      const int e = st.order[depth - 1];
+      if (above.valid) {
+        const bool member = st.members[above.owner][g][j][e] != 0;
+        if (st.status[e] == 1 && member) {
+          c = {true, above.best - st.edge_log[j][e], above.owner};
+          return c.best;
+        }
+        if (st.status[e] == -1 && !member) {
+          c = above;
+          return c.best;
+        }
+      }
+    }
+    const std::vector<int>& label = g == 0 ? st.i_label[depth] : st.v_label[depth];
+    const real best = heaviest_completion(st, label, static_cast<int>(j), g == 0, components, parent,
+                                          st.members[depth][g][j]);
+    c = {best != no_threshold, best, depth};
+    return best;
+  };
+  for (std::size_t j = 0; j < frequencies; ++j) {
+    const real best = completion_of(0, j);
+    if (best == no_threshold) return false;
+    st.bound[j] = st.factor_log[j] + st.tree_log[j] + best;
   }
-  if (any_threshold) return true;
-  for (int k = k_low; k <= k_high; ++k) {
-    real least = std::numeric_limits<real>::infinity();
-    for (std::size_t j = 0; j < bound.size(); ++j) least = std::min(least, bound[j] - k * st.omega_log[j]);
-    if (least >= st.tau_log[k] - slack(st.tau_log[k])) return true;
+  if (!any_threshold && !reaches_threshold(st, k_low, k_high)) return false;
+  for (std::size_t j = 0; j < frequencies; ++j) {
+    const real best = completion_of(1, j);
+    if (best == no_threshold) return false;
+    st.bound[j] = std::min(st.bound[j], st.factor_log[j] + st.tree_log[j] + best);
   }
-  return false;
+  return any_threshold || reaches_threshold(st, k_low, k_high);
 }
 
 void relabel(std::vector<int>& label, int from, int to) {
@@ -218,7 +270,9 @@ void search(search_state& st, int depth, int position, std::vector<int>& parent)
     relabel(st.v_label[depth + 1], vl[g.v1], vl[g.v2]);
     st.status[e] = 1;
     st.tree.push_back(e);
+    for (std::size_t j = 0; j < st.tree_log.size(); ++j) st.tree_log[j] += st.edge_log[j][e];
     search(st, depth + 1, position + 1, parent);
+    for (std::size_t j = 0; j < st.tree_log.size(); ++j) st.tree_log[j] -= st.edge_log[j][e];
     st.tree.pop_back();
   }
   if (g.role != edge_role::forced) {
@@ -253,6 +307,8 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
   for (real w : omegas) st.omega_log.push_back(std::log(w));
   st.edge_log.assign(omegas.size(), std::vector<real>(st.edge_count, 0));
   st.factor_log.assign(omegas.size(), 0);
+  st.tree_log.assign(omegas.size(), 0);
+  st.bound.assign(omegas.size(), 0);
   st.by_weight.resize(omegas.size());
   for (std::size_t j = 0; j < omegas.size(); ++j) {
     const real lw = st.omega_log[j];
@@ -289,6 +345,13 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
   std::iota(st.i_label[0].begin(), st.i_label[0].end(), 0);
   std::iota(st.v_label[0].begin(), st.v_label[0].end(), 0);
   st.columns.resize(st.degree + 1);
+  st.completions.resize(st.edge_count + 1);
+  st.members.resize(st.edge_count + 1);
+  for (int d = 0; d <= st.edge_count; ++d)
+    for (int g = 0; g < 2; ++g) {
+      st.completions[d][g].assign(omegas.size(), {false, 0, 0});
+      st.members[d][g].assign(omegas.size(), std::vector<char>(st.edge_count, 0));
+    }
   std::vector<int> parent;
   search(st, 0, 0, parent);
   complete = !st.stopped;

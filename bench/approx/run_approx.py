@@ -24,7 +24,7 @@ import approx_decks as D  # noqa: E402
 
 # Bands for the decks whose default (a decade past every natural frequency)
 # reaches far beyond where the circuit is used.
-BANDS = {"opamp741.cir": (1.0, 1e7)}
+BANDS = {"opamp741.cir": (1.0, 1e5)}
 
 
 def run(tool, deck, eps, max_states):

@@ -7,8 +7,6 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
-#include <cstdio>
-#include <cstdlib>
 
 #include "approx/approx.h"
 #include "approx/approx_internal.h"
@@ -59,14 +57,6 @@ bool search_until_within(polynomial_search& p, const std::vector<real>& omegas, 
     long used = 0;
     p.found = dominant_terms(*p.graph, p.tau_log, omegas, max_states, complete, used);
     states += used;
-    if (std::getenv("APPROX_TRACE")) {
-      std::fprintf(stderr, "round %d states %ld complete %d bound %g\n", round, used, complete, bound);
-      for (int k = 0; k <= degree; ++k) {
-        real sum = 0;
-        for (const term& t : p.found[k]) sum += t.value;
-        std::fprintf(stderr, "  k %d C %Lg found %zu sum %Lg tau %Lg zero %d\n", k, p.exact->value[k], p.found[k].size(), sum, std::exp(p.tau_log[k]), is_zero(*p.exact, k));
-      }
-    }
     if (!complete) return false;
     bool within = true;
     for (int k = 0; k <= degree; ++k) {

@@ -39,7 +39,16 @@ std::vector<column> substituted(const approx_polynomial& p, const network_graph&
       else out[k][it->second].coefficient += s.coefficient;
     }
     std::erase_if(out[k], [](const shown_term& s) { return s.coefficient == 0; });
+    // Merged terms in decreasing magnitude at the design point again.
+    auto weight = [&graph](const shown_term& s) {
+      real w = std::fabs(s.coefficient);
+      for (const symbol_power& f : s.symbols) w *= std::pow(std::fabs(symbol_value(graph, f.symbol)), real(f.exponent));
+      return w;
+    };
+    std::stable_sort(out[k].begin(), out[k].end(),
+                     [&weight](const shown_term& a, const shown_term& b) { return weight(a) > weight(b); });
   }
+  while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
 

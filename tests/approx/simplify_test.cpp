@@ -154,3 +154,52 @@ TEST(ApproxSimplify, SearchThresholdsLoseNoHeavyTerm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shown terms as text: "coefficient name name" per power.
+std::vector<std::vector<std::string>> shown_texts(const std::vector<std::vector<approx::shown_term>>& poly) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& column : poly) {
+    out.emplace_back();
+    for (const approx::shown_term& t : column) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.6g", t.coefficient);
+      std::string s = number;
+      for (const approx::symbol_power& f : t.symbols)
+        for (int e = 0; e < f.exponent; ++e) s += std::string(" ") + netlist::name_of(f.symbol);
+      out.back().push_back(s);
+    }
+  }
+  return out;
+}
+
+TEST(ApproxPresent, SubstitutedSymbolsMergeAndCommonFactorsCancel) {
+  // The ladder above with only r1 and r2 kept symbolic: the s coefficient
+  // r1 c1 + r1 c2 + r2 c2 becomes r1 (C1 + C2) + r2 C2, the s^2 one r1 r2 C1 C2.
+  approx::approx_function f;
+  std::string error;
+  ASSERT_EQ(run(ladder, 0.0, approx::method::after_generation, f, error), 0) << error;
+  approx::network_graph num, den;
+  int sign = 0;
+  ASSERT_EQ(approx::function_graphs(g21, num, den, sign, error), 0);
+  std::vector<bool> symbolic(limits::name_slots, false);
+  for (const approx::graph_edge& e : den.edges)
+    if (e.symbol && netlist::name_of(e.symbol)[0] == 'r') symbolic[e.symbol] = true;
+  const approx::shown_function shown = approx::present(f, den, symbolic);
+  using texts_t = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(shown_texts(shown.num), (texts_t{{"1"}}));
+  EXPECT_EQ(shown_texts(shown.den), (texts_t{{"1"}, {"1.01e-09 r1", "1e-11 r2"}, {"1e-20 r1 r2"}}));
+
+  // Every term of a CE stage's g21 holds gm1 in the numerator only, but r_o
+  // and r_l in both after the unit correction: with everything symbolic,
+  // the common ohmic factors go and the first denominator term is positive.
+  const char* stage = "gm1 2 0 1 0 v 0.01 ro 2 0 v 50000 rl 2 0 v 5000 f 1 0 2 0 e";
+  ASSERT_EQ(run(stage, 0.0, approx::method::after_generation, f, error), 0) << error;
+  ASSERT_EQ(approx::function_graphs(g21, num, den, sign, error), 0);
+  const approx::shown_function all = approx::present(f, den, std::vector<bool>(limits::name_slots, true));
+  EXPECT_EQ(shown_texts(all.num), (texts_t{{"-1 gm1 ro rl"}}));
+  EXPECT_EQ(shown_texts(all.den), (texts_t{{"1 ro", "1 rl"}}));
+}
+
+}  // namespace

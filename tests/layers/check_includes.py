@@ -18,6 +18,7 @@ FLOORS = [
     ["netlist"],
     ["formula", "sparam"],
     ["trees"],
+    ["approx"],
     ["output"],
     ["evaluation"],
     ["app"],

@@ -111,6 +111,11 @@ int main(int argc, char** argv) {
   std::printf("eps used %.6g\n", f.eps_used);
   std::printf("band error %.6g relative, %.6g dB, %.6g degrees at %.6g Hz (%s)\n", f.error.relative, f.error.db,
               f.error.degrees, f.error.at_hz, f.within ? "within" : "NOT within");
+  std::printf("guarantee measured: %s\n",
+              f.how == approx::generation::after
+                  ? "the exact terms ranked; each coefficient and the band checked against the exact response"
+                  : "no term above its threshold is missed (bounded search); coefficients and band checked against "
+                    "the exact response");
   std::printf("seconds %.3f\n", seconds);
   for (const approx::approx_polynomial* p : {&f.num, &f.den}) {
     std::printf("%s\n", p == &f.num ? "numerator" : "denominator");

@@ -64,6 +64,11 @@ TEST(ApproxNumeric, LowPassCoefficientsByHand) {
   const approx::complex by_determinants =
       real(sign) * approx::topofun_value(num, approx::complex(0, 1000)) / approx::topofun_value(den, approx::complex(0, 1000));
   EXPECT_NEAR(static_cast<double>(std::abs(h - by_determinants)), 0.0, 1e-12);
+  // The default band: a decade either side of the pole at 1000 rad/s.
+  double low = 0, high = 0;
+  approx::default_band(n, d, low, high);
+  EXPECT_NEAR(low, 100 / (2 * M_PI), 1e-9);
+  EXPECT_NEAR(high, 10000 / (2 * M_PI), 1e-6);
   EXPECT_NEAR(static_cast<double>(h.real()), 0.5, 1e-12);
   EXPECT_NEAR(static_cast<double>(h.imag()), -0.5, 1e-12);
 }

@@ -130,3 +130,25 @@ TEST_P(ApproxNumeric, SearchWithoutThresholdFindsTheExactTerms) {
 INSTANTIATE_TEST_SUITE_P(Networks, ApproxNumeric, ::testing::Range(0, static_cast<int>(std::size(networks))));
 
 }  // namespace
+
+namespace {
+
+TEST(ApproxTreeCount, MatrixTreeBound) {
+  // K4: 16 spanning trees; with one edge forced, the trees that hold it,
+  // 16 * 3 / 6 = 8 (each tree has 3 of the 6 edges, all edges alike).
+  approx::network_graph k4;
+  k4.nodes = 4;
+  for (int a = 1; a <= 4; ++a)
+    for (int b = a + 1; b <= 4; ++b) k4.edges.push_back({a, b, a, b, approx::edge_role::unit, 0, 0});
+  EXPECT_EQ(approx::tree_count_bound(k4), 16.0L);
+  k4.edges[0].role = approx::edge_role::forced;
+  k4.forced = 1;
+  EXPECT_EQ(approx::tree_count_bound(k4), 8.0L);
+  // Disconnected: none.
+  approx::network_graph apart;
+  apart.nodes = 3;
+  apart.edges.push_back({1, 2, 1, 2, approx::edge_role::unit, 0, 0});
+  EXPECT_EQ(approx::tree_count_bound(apart), 0.0L);
+}
+
+}  // namespace

@@ -128,7 +128,7 @@ struct approx_function {
 // used rather than the determinants at s: where the function is far smaller
 // than the admittances (a ladder's far stop band), a determinant's rounding
 // is of the order of the value, while each coefficient was taken where it is
-// well conditioned.
+// well conditioned. Coefficients within their rounding (is_zero) count as 0.
 complex exact_value(const exact_polynomial& poly, complex s);
 complex exact_response(const exact_polynomial& num, const exact_polynomial& den, int sign, complex s);
 // The approximate function at s.

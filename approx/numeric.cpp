@@ -192,8 +192,11 @@ bool is_zero(const exact_polynomial& poly, int k) {
 }
 
 complex exact_value(const exact_polynomial& poly, complex s) {
+  // A coefficient within its rounding is left out: what it shows is noise,
+  // which at high frequencies would outweigh every true coefficient.
   complex sum = 0;
-  for (int k = static_cast<int>(poly.value.size()) - 1; k >= 0; --k) sum = sum * s + poly.value[k];
+  for (int k = static_cast<int>(poly.value.size()) - 1; k >= 0; --k)
+    sum = sum * s + (is_zero(poly, k) ? real(0) : poly.value[k]);
   return sum;
 }
 

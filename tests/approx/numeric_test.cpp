@@ -152,3 +152,37 @@ TEST(ApproxTreeCount, MatrixTreeBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApproxNumeric, LadderStopBandMatchesTheChainProduct) {
+  // A uniform RC ladder of ten sections, far into its stop band, where the
+  // response is 1e-30 of the pass band: the exact response must follow the
+  // chain of section matrices (worked from the output back, V = 1, I = 0),
+  // which neither a determinant at s nor a noisy coefficient may spoil.
+  std::string text;
+  for (int k = 1; k <= 10; ++k)
+    text += "r" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " v 1000 c" +
+            std::to_string(k) + " " + std::to_string(k + 1) + " 0 v 1e-9 ";
+  text += "f 1 0 11 0 e";
+  ASSERT_EQ(approx_test::read_native(text), 0);
+  approx::network_graph num, den;
+  int sign = 0;
+  std::string error;
+  ASSERT_EQ(approx::function_graphs(2, num, den, sign, error), 0) << error;
+  const approx::exact_polynomial n = approx::exact_coefficients(num);
+  const approx::exact_polynomial d = approx::exact_coefficients(den);
+  for (double hz : {1e3, 1e5, 1e6, 1e7, 1e8}) {
+    const approx::complex s(0, 2 * M_PI * hz);
+    approx::complex v = 1, i = 0;
+    for (int k = 0; k < 10; ++k) {
+      i += v * s * real(1e-9);
+      v += i * real(1000);
+    }
+    const approx::complex expected = real(1) / v;
+    const approx::complex got = approx::exact_response(n, d, sign, s);
+    EXPECT_LT(static_cast<double>(std::abs(got / expected - real(1))), 1e-9) << hz << " Hz";
+  }
+}
+
+}  // namespace

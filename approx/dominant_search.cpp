@@ -21,7 +21,10 @@ namespace approx {
 
 namespace {
 
-constexpr real no_threshold = -std::numeric_limits<real>::infinity();
+// Logs of weights: double is ample for them (they stay below 1e4 in
+// magnitude) and much faster than the wide type of the values.
+using log_weight = double;
+constexpr log_weight no_threshold = -std::numeric_limits<log_weight>::infinity();
 
 // The search's fixed data and its running state, for one graph.
 struct search_state {
@@ -29,26 +32,26 @@ struct search_state {
   int nodes = 0;
   int edge_count = 0;
   std::vector<int> order;                       // edges in search order: forced first, then by weight
-  std::vector<real> omega_log;                  // log of each bounding frequency
-  std::vector<std::vector<real>> edge_log;      // edge_log[j][e]: log |y_e| at frequency j
-  std::vector<real> factor_log;                 // log K at frequency j
+  std::vector<log_weight> omega_log;            // log of each bounding frequency
+  std::vector<std::vector<log_weight>> edge_log;  // edge_log[j][e]: log |y_e| at frequency j
+  std::vector<log_weight> factor_log;           // log K at frequency j
   std::vector<std::vector<int>> by_weight;      // by_weight[j]: edges by decreasing edge_log[j]
-  std::vector<real> tau_log;                    // threshold per power of s (log)
+  std::vector<log_weight> tau_log;              // threshold per power of s (log)
   int degree = 0;
   int capacitors = 0, inductors = 0;
   // Running state.
   std::vector<signed char> status;               // 0 free, 1 contracted, -1 deleted
   std::vector<std::vector<int>> i_label, v_label;  // per depth: component of each node
   std::vector<int> tree;                         // contracted edges
-  std::vector<real> tree_log;                    // per frequency: log of the contracted edges' |y|
-  std::vector<real> bound;                       // per frequency: scratch of promising
+  std::vector<log_weight> tree_log;              // per frequency: log of the contracted edges' |y|
+  std::vector<log_weight> bound;                 // per frequency: scratch of promising
   // The heaviest completion of each depth's branch, per graph (0 current,
   // 1 voltage) and frequency. A child whose decision leaves it unchanged
   // (contracting an edge of it, deleting one outside it) takes it over, and
   // reads which edges it holds from the depth that computed it (`owner`).
   struct completion {
     bool valid;
-    real best;
+    log_weight best;
     int owner;
   };
   std::vector<std::array<std::vector<completion>, 2>> completions;  // [depth][graph][frequency]
@@ -64,7 +67,7 @@ struct search_state {
 
 // Room for the rounding of the log sums, so that a term of exactly the
 // threshold is kept.
-real slack(real tau_log) { return real(1e-9) * (1 + std::fabs(tau_log)); }
+log_weight slack(log_weight tau_log) { return 1e-9 * (1 + std::fabs(tau_log)); }
 
 int find(std::vector<int>& parent, int x) {
   while (parent[x] != x) x = parent[x] = parent[parent[x]];
@@ -74,12 +77,12 @@ int find(std::vector<int>& parent, int x) {
 // log of the heaviest spanning tree of the free edges over the components
 // of the contracted ones, in one graph at frequency j; -inf when the free
 // and contracted edges do not span.
-real heaviest_completion(const search_state& st, const std::vector<int>& label, int j, bool current_graph,
+log_weight heaviest_completion(const search_state& st, const std::vector<int>& label, int j, bool current_graph,
                          int components, std::vector<int>& parent, std::vector<char>& member) {
   member.assign(st.edge_count, 0);
   parent.resize(st.nodes + 1);
   for (int n = 1; n <= st.nodes; ++n) parent[n] = n;
-  real sum = 0;
+  log_weight sum = 0;
   int joined = 0;
   for (int e : st.by_weight[j]) {
     if (st.status[e] != 0) continue;
@@ -139,7 +142,7 @@ int tree_sign(const search_state& st) {
 
 void take_tree(search_state& st) {
   int power = 0;
-  real magnitude_log = 0;
+  log_weight magnitude_log = 0;
   real value = tree_sign(st);
   const int coefficient = static_cast<int>(value);
   std::vector<int> exponents(st.symbols.list.size(), 0);
@@ -151,7 +154,7 @@ void take_tree(search_state& st) {
     if (in_tree == ohm_unit(g.role)) continue;  // contributes nothing in the polynomial form
     ++exponents[slot];
     value *= g.value;
-    magnitude_log += std::log(std::fabs(g.value));
+    magnitude_log += static_cast<log_weight>(std::log(std::fabs(g.value)));
     if (g.role == edge_role::capacitance || g.role == edge_role::inductance) ++power;
   }
   if (power > st.degree || magnitude_log < st.tau_log[power] - slack(st.tau_log[power])) return;
@@ -170,7 +173,7 @@ void take_tree(search_state& st) {
 // reach its threshold.
 bool reaches_threshold(const search_state& st, int k_low, int k_high) {
   for (int k = k_low; k <= k_high; ++k) {
-    real least = std::numeric_limits<real>::infinity();
+    log_weight least = std::numeric_limits<log_weight>::infinity();
     for (std::size_t j = 0; j < st.bound.size(); ++j) least = std::min(least, st.bound[j] - k * st.omega_log[j]);
     if (least >= st.tau_log[k] - slack(st.tau_log[k])) return true;
   }
@@ -222,19 +225,19 @@ bool promising(search_state& st, int depth, std::vector<int>& parent) {
       }
     }
     const std::vector<int>& label = g == 0 ? st.i_label[depth] : st.v_label[depth];
-    const real best = heaviest_completion(st, label, static_cast<int>(j), g == 0, components, parent,
+    const log_weight best = heaviest_completion(st, label, static_cast<int>(j), g == 0, components, parent,
                                           st.members[depth][g][j]);
     c = {best != no_threshold, best, depth};
     return best;
   };
   for (std::size_t j = 0; j < frequencies; ++j) {
-    const real best = completion_of(0, j);
+    const log_weight best = completion_of(0, j);
     if (best == no_threshold) return false;
     st.bound[j] = st.factor_log[j] + st.tree_log[j] + best;
   }
   if (!any_threshold && !reaches_threshold(st, k_low, k_high)) return false;
   for (std::size_t j = 0; j < frequencies; ++j) {
-    const real best = completion_of(1, j);
+    const log_weight best = completion_of(1, j);
     if (best == no_threshold) return false;
     st.bound[j] = std::min(st.bound[j], st.factor_log[j] + st.tree_log[j] + best);
   }
@@ -295,8 +298,8 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
   st.nodes = graph.nodes;
   st.edge_count = static_cast<int>(graph.edges.size());
   st.degree = graph.reactive;
-  st.tau_log = tau_log;
-  st.tau_log.resize(st.degree + 1, std::numeric_limits<real>::infinity());
+  st.tau_log.assign(tau_log.begin(), tau_log.end());
+  st.tau_log.resize(st.degree + 1, std::numeric_limits<log_weight>::infinity());
   st.max_states = max_states;
   st.symbols = symbols_of(graph);
   st.symbol_slot.assign(st.edge_count, -1);
@@ -304,17 +307,18 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
     for (std::size_t s = 0; s < st.symbols.list.size(); ++s)
       if (st.symbols.list[s].symbol == graph.edges[e].symbol && graph.edges[e].symbol != 0)
         st.symbol_slot[e] = static_cast<int>(s);
-  for (real w : omegas) st.omega_log.push_back(std::log(w));
-  st.edge_log.assign(omegas.size(), std::vector<real>(st.edge_count, 0));
+  for (real w : omegas) st.omega_log.push_back(static_cast<log_weight>(std::log(w)));
+  st.edge_log.assign(omegas.size(), std::vector<log_weight>(st.edge_count, 0));
   st.factor_log.assign(omegas.size(), 0);
   st.tree_log.assign(omegas.size(), 0);
   st.bound.assign(omegas.size(), 0);
   st.by_weight.resize(omegas.size());
   for (std::size_t j = 0; j < omegas.size(); ++j) {
-    const real lw = st.omega_log[j];
+    const log_weight lw = st.omega_log[j];
     for (int e = 0; e < st.edge_count; ++e) {
       const graph_edge& g = graph.edges[e];
-      const real lv = g.role == edge_role::forced || g.role == edge_role::unit ? 0 : std::log(std::fabs(g.value));
+      const log_weight lv =
+          g.role == edge_role::forced || g.role == edge_role::unit ? 0 : static_cast<log_weight>(std::log(std::fabs(g.value)));
       switch (g.role) {
         case edge_role::conductance: st.edge_log[j][e] = lv; break;
         case edge_role::resistance: st.edge_log[j][e] = -lv; st.factor_log[j] += lv; break;
@@ -374,7 +378,8 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
 std::vector<std::vector<term>> all_terms_by_search(const network_graph& graph) {
   bool complete = false;
   long states = 0;
-  return dominant_terms(graph, std::vector<real>(graph.reactive + 1, no_threshold), {1}, 1L << 40, complete, states);
+  return dominant_terms(graph, std::vector<real>(graph.reactive + 1, -std::numeric_limits<real>::infinity()), {1},
+                        1L << 40, complete, states);
 }
 
 }  // namespace approx

@@ -154,35 +154,37 @@ int tighten_for_band(approx_function& result,
   return 0;
 }
 
-void set_band(approx_function& result, double band_low_hz, double band_high_hz) {
+int begin_result(approx_function& result, const network_graph& num, const network_graph& den, int sign, double eps,
+                 generation how, double band_low_hz, double band_high_hz, std::string& error) {
+  if (!(eps >= 0 && eps < 1)) {
+    error = "the error bound must lie in [0, 1)";
+    return 1;
+  }
+  result = approx_function{};
+  result.sign = sign;
+  result.eps = eps;
+  result.how = how;
+  result.num.exact = exact_coefficients(num);
+  result.den.exact = exact_coefficients(den);
   if (band_low_hz > 0 && band_high_hz > band_low_hz) {
     result.band_low_hz = band_low_hz;
     result.band_high_hz = band_high_hz;
   } else {
     default_band(result.num.exact, result.den.exact, result.band_low_hz, result.band_high_hz);
   }
+  return 0;
 }
 
 int simplify_stores(int num_slot, int den_slot, const network_graph& num, const network_graph& den, int sign,
                     double eps, double band_low_hz, double band_high_hz, approx_function& result,
                     std::string& error) {
-  if (!(eps >= 0 && eps < 1)) {
-    error = "the error bound must lie in [0, 1)";
-    return 1;
-  }
   const trees::term_store& num_store = trees::term_stores[num_slot];
   const trees::term_store& den_store = trees::term_stores[den_slot];
   if (!num_store.poly || !den_store.poly) {
     error = "the exact terms are not at hand";
     return 1;
   }
-  result = approx_function{};
-  result.sign = sign;
-  result.eps = eps;
-  result.how = generation::after;
-  result.num.exact = exact_coefficients(num);
-  result.den.exact = exact_coefficients(den);
-  set_band(result, band_low_hz, band_high_hz);
+  if (begin_result(result, num, den, sign, eps, generation::after, band_low_hz, band_high_hz, error)) return 1;
   const symbol_table symbols = symbols_of(den);
   const auto num_rows = ranked_rows(num_store, symbols, num.reactive, result.num.exact_terms);
   const auto den_rows = ranked_rows(den_store, symbols, den.reactive, result.den.exact_terms);

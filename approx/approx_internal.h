@@ -39,8 +39,10 @@ std::size_t kept_within(const std::vector<real>& values, real target, real allow
 real allowed_error(const exact_polynomial& exact, const std::vector<real>& weight, int k, double bound);
 std::vector<real> band_weights(const exact_polynomial& poly, double low_hz, double high_hz);
 
-// The band (given, or the default one) into result.
-void set_band(approx_function& result, double band_low_hz, double band_high_hz);
+// A fresh result: the bound checked (0, or 1 with a message), the exact
+// coefficients of both graphs, and the band (given, or the default one).
+int begin_result(approx_function& result, const network_graph& num, const network_graph& den, int sign, double eps,
+                 generation how, double band_low_hz, double band_high_hz, std::string& error);
 
 // Runs select(bound) with bound = eps, halving it while the band error
 // exceeds eps; select returns true when it kept every term (no tighter bound

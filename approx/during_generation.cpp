@@ -119,20 +119,10 @@ long double tree_count_bound(const network_graph& graph) {
 int simplify_by_search(const network_graph& num, const network_graph& den, int sign, double eps,
                        double band_low_hz, double band_high_hz, approx_function& result, std::string& error,
                        long max_states) {
-  if (!(eps >= 0 && eps < 1)) {
-    error = "the error bound must lie in [0, 1)";
-    return 1;
-  }
-  result = approx_function{};
-  result.sign = sign;
-  result.eps = eps;
-  result.how = generation::during;
-  result.num.exact = exact_coefficients(num);
-  result.den.exact = exact_coefficients(den);
+  if (begin_result(result, num, den, sign, eps, generation::during, band_low_hz, band_high_hz, error)) return 1;
   result.num.exact_terms = tree_count_bound(num);
   result.den.exact_terms = tree_count_bound(den);
   result.num.counted = result.den.counted = false;
-  set_band(result, band_low_hz, band_high_hz);
   const std::vector<real> omegas = bounding_frequencies(result.num.exact, result.den.exact);
   polynomial_search ps[2] = {
       {&num, &result.num.exact, band_weights(result.num.exact, result.band_low_hz, result.band_high_hz), {}, {}},

@@ -45,15 +45,30 @@ struct column_sum {
 
 class ApproxNumeric : public ::testing::TestWithParam<int> {};
 
-TEST(ApproxNumeric, LowPassCoefficientsByHand) {
-  // g21 = 1 / (1 + s R C); in the polynomial form both are multiplied by R.
-  ASSERT_EQ(approx_test::read_native("r1 1 2 v 1000 c1 2 0 v 1e-6 f 1 0 2 0 e"), 0);
-  approx::network_graph num, den;
-  int sign = 0;
+// Every exact term of function `row` of the network (a bound of 0 keeps them all).
+void every_term(const std::string& text, int row, approx::network_graph& num, approx::network_graph& den,
+                approx::approx_function& f) {
+  ASSERT_EQ(approx_test::read_native(text), 0);
+  std::string error;
+  ASSERT_EQ(approx::approximate(row, 0.0, 1, 1e6, approx::method::after_generation, num, den, f, error), 0) << error;
+}
+
+// The graphs of g21 of the network and their exact coefficients.
+void exact_g21(const std::string& text, approx::network_graph& num, approx::network_graph& den, int& sign,
+               approx::exact_polynomial& n, approx::exact_polynomial& d) {
+  ASSERT_EQ(approx_test::read_native(text), 0);
   std::string error;
   ASSERT_EQ(approx::function_graphs(2, num, den, sign, error), 0) << error;
-  const approx::exact_polynomial n = approx::exact_coefficients(num);
-  const approx::exact_polynomial d = approx::exact_coefficients(den);
+  n = approx::exact_coefficients(num);
+  d = approx::exact_coefficients(den);
+}
+
+TEST(ApproxNumeric, LowPassCoefficientsByHand) {
+  // g21 = 1 / (1 + s R C); in the polynomial form both are multiplied by R.
+  approx::network_graph num, den;
+  int sign = 0;
+  approx::exact_polynomial n, d;
+  ASSERT_NO_FATAL_FAILURE(exact_g21("r1 1 2 v 1000 c1 2 0 v 1e-6 f 1 0 2 0 e", num, den, sign, n, d));
   ASSERT_EQ(d.value.size(), 2u);
   EXPECT_NEAR(static_cast<double>(n.value[0]), 1.0, 1e-12);
   EXPECT_TRUE(approx::is_zero(n, 1));
@@ -76,13 +91,9 @@ TEST(ApproxNumeric, LowPassCoefficientsByHand) {
 TEST_P(ApproxNumeric, StoreColumnsSumToTheInterpolatedCoefficients) {
   const std::string text = networks[GetParam()];
   for (int row : rows) {
-    ASSERT_EQ(approx_test::read_native(text), 0);
     approx::network_graph num, den;
     approx::approx_function f;
-    std::string error;
-    // A bound of 0 keeps every term.
-    ASSERT_EQ(approx::approximate(row, 0.0, 1, 1e6, approx::method::after_generation, num, den, f, error), 0)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(every_term(text, row, num, den, f));
     for (const approx::approx_polynomial* p : {&f.num, &f.den}) {
       ASSERT_EQ(p->kept.size(), p->exact.value.size());
       long terms = 0;
@@ -117,11 +128,9 @@ std::map<std::vector<std::pair<int, int>>, int> keyed(const std::vector<std::vec
 TEST_P(ApproxNumeric, SearchWithoutThresholdFindsTheExactTerms) {
   const std::string text = networks[GetParam()];
   for (int row : rows) {
-    ASSERT_EQ(approx_test::read_native(text), 0);
     approx::network_graph num, den;
     approx::approx_function f;
-    std::string error;
-    ASSERT_EQ(approx::approximate(row, 0.0, 1, 1e6, approx::method::after_generation, num, den, f, error), 0);
+    ASSERT_NO_FATAL_FAILURE(every_term(text, row, num, den, f));
     EXPECT_EQ(keyed(approx::all_terms_by_search(num)), keyed(f.num.kept)) << "row " << row;
     EXPECT_EQ(keyed(approx::all_terms_by_search(den)), keyed(f.den.kept)) << "row " << row;
   }
@@ -129,9 +138,6 @@ TEST_P(ApproxNumeric, SearchWithoutThresholdFindsTheExactTerms) {
 
 INSTANTIATE_TEST_SUITE_P(Networks, ApproxNumeric, ::testing::Range(0, static_cast<int>(std::size(networks))));
 
-}  // namespace
-
-namespace {
 
 TEST(ApproxTreeCount, MatrixTreeBound) {
   // K4: 16 spanning trees; with one edge forced, the trees that hold it,
@@ -151,9 +157,6 @@ TEST(ApproxTreeCount, MatrixTreeBound) {
   EXPECT_EQ(approx::tree_count_bound(apart), 0.0L);
 }
 
-}  // namespace
-
-namespace {
 
 TEST(ApproxNumeric, LadderStopBandMatchesTheChainProduct) {
   // A uniform RC ladder of ten sections, far into its stop band, where the
@@ -165,13 +168,10 @@ TEST(ApproxNumeric, LadderStopBandMatchesTheChainProduct) {
     text += "r" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " v 1000 c" +
             std::to_string(k) + " " + std::to_string(k + 1) + " 0 v 1e-9 ";
   text += "f 1 0 11 0 e";
-  ASSERT_EQ(approx_test::read_native(text), 0);
   approx::network_graph num, den;
   int sign = 0;
-  std::string error;
-  ASSERT_EQ(approx::function_graphs(2, num, den, sign, error), 0) << error;
-  const approx::exact_polynomial n = approx::exact_coefficients(num);
-  const approx::exact_polynomial d = approx::exact_coefficients(den);
+  approx::exact_polynomial n, d;
+  ASSERT_NO_FATAL_FAILURE(exact_g21(text, num, den, sign, n, d));
   for (double hz : {1e3, 1e5, 1e6, 1e7, 1e8}) {
     const approx::complex s(0, 2 * M_PI * hz);
     approx::complex v = 1, i = 0;

@@ -153,9 +153,6 @@ TEST(ApproxSimplify, SearchThresholdsLoseNoHeavyTerm) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Shown terms as text: "coefficient name name" per power.
 std::vector<std::vector<std::string>> shown_texts(const std::vector<std::vector<approx::shown_term>>& poly) {

@@ -58,4 +58,10 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
                                              const std::vector<real>& omegas, long max_states, bool& complete,
                                              long& states);
 
+// Searches of graphs of at least this many edges are cut into parts for the
+// worker threads (24 unless set; tests lower it to cut small searches too).
+void split_searches_from(int edges);
+// Parts the last search was cut into (0: searched whole).
+int parts_of_last_search();
+
 }  // namespace approx

@@ -9,6 +9,7 @@
 // frequencies, and the least of those bounds over the frequencies is taken.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -16,6 +17,7 @@
 
 #include "approx/approx.h"
 #include "approx/approx_internal.h"
+#include "ground/workers.h"
 
 namespace approx {
 
@@ -59,11 +61,27 @@ struct search_state {
   long states = 0;
   long max_states = 0;
   bool stopped = false;
+  // Set while the search is being cut into parts: at this depth a branch is
+  // recorded in `cuts` (its decisions, in search order) instead of searched.
+  int cut_depth = -1;
+  std::vector<std::vector<signed char>> cuts;
+  // Shared by the parts of one search: their states together, and whether
+  // they have run out.
+  std::atomic<long>* shared_states = nullptr;
+  std::atomic<bool>* shared_stop = nullptr;
   // Found terms: key (exponents per symbol of the table) to term.
   symbol_table symbols;
   std::vector<int> symbol_slot;  // per edge: index into symbols.list, -1 none
   std::vector<std::unordered_map<std::string, term>> columns;
 };
+
+// From how many edges a search is cut into parts for the worker threads,
+// and how many parts the last search was cut into (for the tests).
+struct split_setting {
+  int from_edges = 24;
+  int last_parts = 0;
+};
+split_setting split_settings;
 
 // Room for the rounding of the log sums, so that a term of exactly the
 // threshold is kept.
@@ -249,14 +267,29 @@ void relabel(std::vector<int>& label, int from, int to) {
     if (l == from) l = to;
 }
 
-void search(search_state& st, int depth, int position, std::vector<int>& parent) {
-  if (st.stopped) return;
-  if (++st.states > st.max_states) {
-    st.stopped = true;
-    return;
+// Counts one state; false once the search (all its parts) has run out.
+bool count_state(search_state& st) {
+  ++st.states;
+  if (!st.shared_states) {
+    if (st.states > st.max_states) st.stopped = true;
+    return !st.stopped;
   }
+  constexpr long batch = 4096;
+  if (st.states % batch == 0 && st.shared_states->fetch_add(batch) + batch > st.max_states) st.shared_stop->store(true);
+  if (st.shared_stop->load(std::memory_order_relaxed)) st.stopped = true;
+  return !st.stopped;
+}
+
+void search(search_state& st, int depth, int position, std::vector<int>& parent) {
+  if (st.stopped || !count_state(st)) return;
   if (static_cast<int>(st.tree.size()) == st.nodes - 1) {
     take_tree(st);
+    return;
+  }
+  if (depth == st.cut_depth) {
+    std::vector<signed char> decisions(depth);
+    for (int p = 0; p < depth; ++p) decisions[p] = st.status[st.order[p]];
+    st.cuts.push_back(std::move(decisions));
     return;
   }
   if (position == st.edge_count) return;
@@ -288,7 +321,90 @@ void search(search_state& st, int depth, int position, std::vector<int>& parent)
   st.status[e] = 0;
 }
 
+// Brings a fresh copy of the prepared state to the branch of the given
+// decisions, as the search would have left it there.
+void replay(search_state& st, const std::vector<signed char>& decisions) {
+  for (int p = 0; p < static_cast<int>(decisions.size()); ++p) {
+    const int e = st.order[p];
+    const graph_edge& g = st.graph->edges[e];
+    st.i_label[p + 1] = st.i_label[p];
+    st.v_label[p + 1] = st.v_label[p];
+    st.status[e] = decisions[p];
+    if (decisions[p] == 1) {
+      relabel(st.i_label[p + 1], st.i_label[p][g.i1], st.i_label[p][g.i2]);
+      relabel(st.v_label[p + 1], st.v_label[p][g.v1], st.v_label[p][g.v2]);
+      st.tree.push_back(e);
+      for (std::size_t j = 0; j < st.tree_log.size(); ++j) st.tree_log[j] += st.edge_log[j][e];
+    }
+  }
+}
+
+// Adds the terms of one part's columns into the merged ones.
+void merge_columns(std::vector<std::unordered_map<std::string, term>>& into,
+                   std::vector<std::unordered_map<std::string, term>>& from) {
+  for (std::size_t k = 0; k < from.size(); ++k)
+    for (auto& [key, t] : from[k]) {
+      auto [it, fresh] = into[k].try_emplace(key, std::move(t));
+      if (!fresh) {
+        it->second.value += t.value;
+        it->second.coefficient += t.coefficient;
+      }
+    }
+}
+
+// Searches from the prepared state, cut into parts for the worker threads
+// where the graph is large enough to pay for them. The parts' terms are
+// merged in the order of the parts, so the result does not depend on the
+// threads.
+void run_search(search_state& st) {
+  std::vector<int> parent;
+  split_settings.last_parts = 0;
+  if (workers::count() < 2 || st.edge_count < split_settings.from_edges) {
+    search(st, 0, 0, parent);
+    return;
+  }
+  // Cut deep enough for some 256 parts, whatever the number of threads (so
+  // the parts, and the order their terms are merged in, are always the
+  // same); the first cut is past the forced edges, which branch nothing.
+  int forced = 0;
+  while (forced < st.edge_count && st.graph->edges[st.order[forced]].role == edge_role::forced) ++forced;
+  const search_state prepared = st;
+  for (int depth = forced + 6;; depth += 3) {
+    st = prepared;
+    st.cut_depth = std::min(depth, st.edge_count);
+    search(st, 0, 0, parent);
+    if (st.stopped || st.cuts.size() >= 256 || st.cut_depth == st.edge_count) break;
+  }
+  std::vector<std::vector<signed char>> cuts = std::move(st.cuts);
+  split_settings.last_parts = static_cast<int>(cuts.size());
+  st.cuts.clear();
+  st.cut_depth = -1;
+  std::atomic<long> states{st.states};
+  std::atomic<bool> stop{st.stopped};
+  std::vector<std::vector<std::unordered_map<std::string, term>>> parts(cuts.size());
+  std::vector<long> part_states(cuts.size(), 0);
+  workers::run_parts(static_cast<int>(cuts.size()), [&](int i) {
+    search_state local = prepared;
+    local.shared_states = &states;
+    local.shared_stop = &stop;
+    replay(local, cuts[i]);
+    std::vector<int> scratch;
+    const int depth = static_cast<int>(cuts[i].size());
+    search(local, depth, depth, scratch);
+    parts[i] = std::move(local.columns);
+    part_states[i] = local.states;
+  });
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    merge_columns(st.columns, parts[i]);
+    st.states += part_states[i];
+  }
+  st.stopped = st.stopped || stop.load();
+}
+
 }  // namespace
+
+void split_searches_from(int edges) { split_settings.from_edges = edges; }
+int parts_of_last_search() { return split_settings.last_parts; }
 
 std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const std::vector<real>& tau_log,
                                              const std::vector<real>& omegas, long max_states, bool& complete,
@@ -356,8 +472,7 @@ std::vector<std::vector<term>> dominant_terms(const network_graph& graph, const 
       st.completions[d][g].assign(omegas.size(), {false, 0, 0});
       st.members[d][g].assign(omegas.size(), std::vector<char>(st.edge_count, 0));
     }
-  std::vector<int> parent;
-  search(st, 0, 0, parent);
+  run_search(st);
   complete = !st.stopped;
   states = st.states;
   std::vector<std::vector<term>> result(st.degree + 1);

@@ -8,6 +8,7 @@
 
 #include "approx/approx.h"
 #include "approx/approx_internal.h"
+#include "ground/workers.h"
 #include "native_input.h"
 #include "netlist/circuit_tables.h"
 
@@ -169,6 +170,51 @@ std::vector<std::vector<std::string>> shown_texts(const std::vector<std::vector<
     }
   }
   return out;
+}
+
+TEST(ApproxSimplify, SearchCutIntoPartsFindsWhatOneSearchFinds) {
+  // The common-emitter stage and the ladder of the threshold test, searched
+  // whole and cut into parts for the worker threads.
+  const char* const nets[] = {
+      "rs 1 2 v 50 rpi 2 0 v 2500 cpi 2 0 v 2e-11 cmu 2 3 v 2e-12 gm1 3 0 2 0 v 0.04 ro 3 0 v 50000 "
+      "rl 3 0 v 5000 cl 3 0 v 1e-12 f 1 0 3 0 e",
+      "r1 1 2 v 1000 c1 2 0 v 1e-9 r2 2 3 v 2200 c2 3 0 v 4.7e-10 r3 3 4 v 10000 c3 4 0 v 1e-10 "
+      "r4 4 5 v 330 c4 5 0 v 2.2e-9 f 1 0 5 0 e",
+  };
+  for (const char* text : nets) {
+    ASSERT_EQ(approx_test::read_native(text), 0);
+    approx::network_graph num, den;
+    int sign = 0;
+    std::string error;
+    ASSERT_EQ(approx::function_graphs(g21, num, den, sign, error), 0);
+    const approx::exact_polynomial exact = approx::exact_coefficients(den);
+    for (real fraction : {real(1e-3), real(0)}) {
+      std::vector<real> tau_log;
+      for (std::size_t k = 0; k < exact.value.size(); ++k)
+        tau_log.push_back(fraction > 0 ? std::log(std::fabs(exact.value[k]) * fraction) : -INFINITY);
+      std::vector<std::vector<approx::term>> found[2];
+      for (int cut : {0, 1}) {
+        approx::split_searches_from(cut ? 0 : 1 << 30);
+        bool complete = false;
+        long states = 0;
+        found[cut] = approx::dominant_terms(den, tau_log, exact.radius, 1L << 30, complete, states);
+        ASSERT_TRUE(complete);
+        // Where there are threads to share it, the search was cut.
+        if (cut && workers::count() > 1) {
+          EXPECT_GT(approx::parts_of_last_search(), 1);
+        }
+      }
+      approx::split_searches_from(24);
+      ASSERT_EQ(found[0].size(), found[1].size());
+      for (std::size_t k = 0; k < found[0].size(); ++k) {
+        ASSERT_EQ(found[0][k].size(), found[1][k].size()) << text << " s^" << k;
+        for (std::size_t i = 0; i < found[0][k].size(); ++i) {
+          EXPECT_EQ(found[0][k][i].coefficient, found[1][k][i].coefficient);
+          EXPECT_NEAR(static_cast<double>(found[0][k][i].value / found[1][k][i].value), 1.0, 1e-15);
+        }
+      }
+    }
+  }
 }
 
 TEST(ApproxPresent, SubstitutedSymbolsMergeAndCommonFactorsCancel) {

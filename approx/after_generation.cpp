@@ -118,11 +118,6 @@ std::vector<real> band_weights(const exact_polynomial& poly, double low_hz, doub
   return weight;
 }
 
-std::size_t kept_count(const std::vector<real>& values, const exact_polynomial& exact, int k, double eps) {
-  if (is_zero(exact, k)) return 0;
-  return kept_within(values, exact.value[k], std::fabs(exact.value[k]) * eps);
-}
-
 std::size_t kept_within(const std::vector<real>& values, real target, real allowed) {
   real sum = 0;
   if (std::fabs(target) <= allowed) return 0;
@@ -131,14 +126,6 @@ std::size_t kept_within(const std::vector<real>& values, real target, real allow
     if (std::fabs(target - sum) <= allowed) return i + 1;
   }
   return values.size();
-}
-
-void select_terms(std::vector<std::vector<term>>& columns, const exact_polynomial& exact, double eps) {
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    std::vector<real> values;
-    for (const term& t : columns[k]) values.push_back(t.value);
-    columns[k].resize(kept_count(values, exact, static_cast<int>(k), eps));
-  }
 }
 
 int tighten_for_band(approx_function& result,

@@ -3,7 +3,8 @@
 // polynomial in s whose coefficients are sums of element products, and only
 // the terms largest in magnitude at the design point (the netlist's values)
 // are kept, until the dropped part of every coefficient is at most a given
-// fraction of it. The exact coefficients come from numeric evaluation of the
+// fraction of it (or, for a coefficient that weighs little anywhere in the
+// band, of its weight there). The exact coefficients come from numeric evaluation of the
 // edge list (a determinant at complex s), never from the terms, so the error
 // of what is kept is measured against the exact function. Terms are taken
 // from an evaluated term store where the exact terms fit (after generation)
@@ -56,8 +57,8 @@ struct network_graph {
   int reactive = 0;  // capacitance and inductance edges: the degree bound in s
 };
 
-// Copies the current edge list (edges 1..edge_count, as setup_edge_list or
-// setup_topofun left it) with the values of the current netlist. Returns 0,
+// Copies the current edge list (edges 1..edge_count, as the formula room's
+// set-up left it) with the values of the current netlist. Returns 0,
 // or 1 with a message in `error` when an element symbol has no value.
 int capture_graph(int edge_count, int network_nodes, network_graph& graph, std::string& error);
 
@@ -68,8 +69,10 @@ complex polynomial_value(const network_graph& graph, complex s);
 complex topofun_value(const network_graph& graph, complex s);
 
 // The exact coefficients of the polynomial form, by interpolation on circles
-// of several radii; each coefficient comes from the radius where its bound
-// max|P| / r^k is least, and error[k] estimates its absolute error.
+// of several radii; each coefficient comes from the radius where its
+// estimated error is least (the rounding of the largest sample and the noise
+// that the coefficients above the degree show, divided by r^k), and
+// error[k] is that estimate.
 struct exact_polynomial {
   std::vector<real> value;   // value[k]: coefficient of s^k
   std::vector<real> error;   // estimated absolute error of value[k]
@@ -145,7 +148,8 @@ band_error measure_band(const approx_function& f, int points = 241);
 // Simplification after generation: the terms of evaluated stores (slots of
 // trees::term_stores holding the raw tree products of num and den). Keeps,
 // per coefficient, the largest terms until the dropped part is at most
-// eps_used of the coefficient, starting with eps_used = eps and halving it
+// eps_used of the coefficient (or of its weight over the band, see
+// after_generation.cpp), starting with eps_used = eps and halving it
 // while the band error exceeds eps. band_low_hz <= 0 takes the default band.
 // Returns 0, or 1 with a message.
 int simplify_stores(int num_slot, int den_slot, const network_graph& num, const network_graph& den, int sign,
@@ -171,14 +175,6 @@ std::vector<std::vector<term>> all_terms_by_search(const network_graph& graph);
 // current graph with the forced edges contracted (matrix-tree count).
 long double tree_count_bound(const network_graph& graph);
 
-// Selects from each column's terms (sorted by decreasing magnitude) the
-// leading ones until |C_k - kept| <= eps |C_k|; C_k from the exact
-// polynomial. Columns whose coefficient is zero keep nothing.
-void select_terms(std::vector<std::vector<term>>& columns, const exact_polynomial& exact, double eps);
-
-}  // namespace approx
-
-namespace approx {
 
 // How the kept terms are to be found: from the exact terms where they fit,
 // by the search otherwise (auto), or as told.
@@ -187,7 +183,7 @@ enum class method { automatic, after_generation, during_generation };
 // Common trees below which the automatic choice expands the exact terms.
 inline constexpr long double exact_tree_limit = 2e6;
 
-// The two graphs of parameter function `row` (evaluation::parameter_table;
+// The two graphs of parameter function `row` (catalogue::parameter_table;
 // not a scattering row) of the netlist just read, at its design point.
 int function_graphs(int row, network_graph& num, network_graph& den, int& sign, std::string& error);
 
@@ -196,9 +192,6 @@ int function_graphs(int row, network_graph& num, network_graph& den, int& sign, 
 int approximate(int row, double eps, double band_low_hz, double band_high_hz, method how, network_graph& num,
                 network_graph& den, approx_function& f, std::string& error, long max_states = 20000000);
 
-}  // namespace approx
-
-namespace approx {
 
 // The kept terms as they are shown: the symbols chosen to stay symbolic, the
 // others' values multiplied into the coefficient, terms equal in what stays

@@ -28,9 +28,7 @@ inline bool ohm_unit(edge_role role) { return role == edge_role::resistance || r
 inline int corrected_exponent(const symbol_info& s, int raw) { return ohm_unit(s.role) ? s.edges - raw : raw; }
 
 // Leading values (sorted by decreasing magnitude) to keep so that the rest
-// of coefficient k is at most eps of it.
-std::size_t kept_count(const std::vector<real>& values, const exact_polynomial& exact, int k, double eps);
-// The same for an allowed absolute error of the coefficient.
+// of a coefficient is at most `allowed` of it.
 std::size_t kept_within(const std::vector<real>& values, real target, real allowed);
 
 // The error a coefficient may have (see after_generation.cpp), and the

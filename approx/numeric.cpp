@@ -266,7 +266,9 @@ band_error measure_band(const approx_function& f, int points) {
     const double hz = std::pow(10.0, points > 1 ? lo + (hi - lo) * i / (points - 1) : lo);
     const complex s(0, 2 * std::numbers::pi_v<real> * hz);
     const complex exact = exact_response(f.num.exact, f.den.exact, f.sign, s);
-    const complex ratio = approx_response(f, s) / exact;
+    const complex approx = approx_response(f, s);
+    // A function that is zero is matched exactly by the empty approximation.
+    const complex ratio = exact == complex(0) && approx == complex(0) ? complex(1) : approx / exact;
     double rel = static_cast<double>(std::abs(ratio - real(1)));
     if (!std::isfinite(rel)) rel = std::numeric_limits<double>::infinity();
     if (rel > worst.relative || (i == 0 && !(rel <= worst.relative))) worst.relative = rel, worst.at_hz = hz;

@@ -89,6 +89,18 @@ TEST(ApproxSimplify, BandErrorTightensTheBound) {
   }
 }
 
+TEST(ApproxSimplify, ZeroFunctionKeepsNothing) {
+  // Port 2 is not connected to port 1: g21 is 0, and so is what is kept.
+  for (approx::method how : {approx::method::after_generation, approx::method::during_generation}) {
+    approx::approx_function f;
+    std::string error;
+    ASSERT_EQ(run("r1 1 0 v 100 r2 2 0 v 100 c2 2 0 v 1e-9 f 1 0 2 0 e", 0.1, how, f, error), 0) << error;
+    EXPECT_EQ(f.num.kept_terms, 0);
+    EXPECT_TRUE(f.within);
+    EXPECT_EQ(f.error.relative, 0.0);
+  }
+}
+
 TEST(ApproxSimplify, Errors) {
   struct error_case {
     const char* text;

@@ -7,7 +7,7 @@ measured against the exact response, and the largest deviation of the
 printed approximate function from ngspice's .ac over the same band.
 
 usage: run_approx.py [--tool build/tests/approx/approx_tool] [--decks NAME...]
-                     [--max-states N]
+                     [--max-states N] [--method auto|after|during]
 Not part of the tests: the figures depend on the machine.
 """
 
@@ -27,7 +27,7 @@ import approx_decks as D  # noqa: E402
 BANDS = {"opamp741.cir": (1.0, 1e5)}
 
 
-def run(tool, deck, eps, max_states):
+def run(tool, deck, eps, max_states, method):
     elements, meta = D.read_deck(deck)
     native, _ = D.to_native(elements, meta)
     name = os.path.basename(deck)
@@ -35,7 +35,7 @@ def run(tool, deck, eps, max_states):
     net = os.path.join("/tmp", "approx_bench_%d.net" % os.getpid())
     with open(net, "w") as f:
         f.write(native)
-    args = ["/usr/bin/time", "-f", "maxrss %M", tool, net, "g21", repr(eps), "auto",
+    args = ["/usr/bin/time", "-f", "maxrss %M", tool, net, "g21", repr(eps), method,
             "--max-states", str(max_states)]
     if band:
         args += ["--band", "%g:%g" % band]
@@ -65,6 +65,8 @@ def main():
     ap.add_argument("--tool", default=os.path.join(HERE, "..", "..", "build", "tests", "approx", "approx_tool"))
     ap.add_argument("--decks", nargs="*")
     ap.add_argument("--max-states", type=int, default=200000000)
+    ap.add_argument("--method", choices=("auto", "after", "during"), default="auto",
+                    help="how the terms are found (auto: enumerated where they fit)")
     a = ap.parse_args()
     decks = sorted(glob.glob(os.path.join(HERE, "*.cir")))
     if a.decks:
@@ -74,7 +76,7 @@ def main():
         "ngspice"))
     for deck in decks:
         for eps in (0.1, 0.05, 0.01):
-            r = run(a.tool, deck, eps, a.max_states)
+            r = run(a.tool, deck, eps, a.max_states, a.method)
             if "failed" in r:
                 print("%-26s %5g  failed after %.1f s: %s" % (r["name"], eps, r["seconds"], r["failed"]))
                 continue

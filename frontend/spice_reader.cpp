@@ -1,0 +1,215 @@
+// The structure of a SPICE deck: control lines, parameters and subcircuit
+// definitions. Element lines are kept, with their places, for the expansion
+// of the hierarchy (flatten.cpp), which reads them in the scope of each call.
+#include <cctype>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "frontend/flatten.h"
+#include "frontend/spice_lines.h"
+
+namespace frontend {
+
+void warn(const location& where, const std::string& message) {
+  if (where.line > 0)
+    std::cerr << where.file << ':' << where.line << ": warning: " << message << '\n';
+  else
+    std::cerr << where.file << ": warning: " << message << '\n';
+}
+
+namespace {
+
+// Control lines that ask for an analysis or an output of a simulator: the
+// network is the same without them, so they are passed over with a warning.
+const std::set<std::string> ignored_controls = {
+    ".ac",    ".dc",   ".tran", ".op",     ".noise",  ".tf",    ".disto",   ".pz",    ".sens",
+    ".four",  ".meas", ".measure", ".print", ".plot", ".probe", ".save",    ".options", ".option",
+    ".opt",   ".temp", ".width", ".ic",     ".nodeset", ".csparam",
+};
+
+// What the front end cannot read, with what to do instead.
+const std::map<std::string, std::string> refused_controls = {
+    {".include", "the front end reads one self-contained deck: copy the subcircuits the deck calls into it "
+                 "(an op-amp model can be replaced by an ideal op-amp with --nullor NAME)"},
+    {".inc", "the front end reads one self-contained deck: copy the subcircuits the deck calls into it"},
+    {".lib", "the front end reads one self-contained deck: copy the subcircuits the deck calls into it"},
+    {".model", "device models describe nonlinear elements; write the element's small-signal model "
+               "(R, C, G, ...) in its place"},
+    {".func", "user functions are not supported: write the expression in place"},
+    {".global", "global nodes are not supported: pass the node to the subcircuit as a pin"},
+    {".if", "conditional decks are not supported"},
+    {".else", "conditional decks are not supported"},
+    {".elseif", "conditional decks are not supported"},
+    {".endif", "conditional decks are not supported"},
+    {".step", "parameter sweeps are not supported: give one value"},
+    {".data", "data tables are not supported"},
+    {".endl", "libraries are not supported"},
+};
+
+bool fail(diagnostic& error, const location& where, const std::string& message) {
+  error.where = where;
+  error.message = message;
+  return false;
+}
+
+// The assignments of a .param line: "a=1k b = {2*a} c=sqrt(a)", the value of
+// each running up to the next "name =" or the end of the line.
+bool param_assignments(const std::string& text, std::vector<std::pair<std::string, std::string>>& pairs,
+                       std::string& message) {
+  std::vector<std::size_t> equals;
+  int depth = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '{' || text[k] == '(') ++depth;
+    if (text[k] == '}' || text[k] == ')') --depth;
+    if (text[k] == '=' && depth == 0) equals.push_back(k);
+  }
+  if (equals.empty()) {
+    message = ".param needs name=value";
+    return false;
+  }
+  auto name_before = [&](std::size_t eq, std::size_t& name_start) {
+    std::size_t e = eq;
+    while (e > 0 && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    std::size_t b = e;
+    while (b > 0 && (std::isalnum(static_cast<unsigned char>(text[b - 1])) || text[b - 1] == '_')) --b;
+    name_start = b;
+    return text.substr(b, e - b);
+  };
+  std::vector<std::size_t> starts(equals.size());
+  std::vector<std::string> names(equals.size());
+  for (std::size_t i = 0; i < equals.size(); ++i) {
+    names[i] = name_before(equals[i], starts[i]);
+    if (names[i].empty() || std::isdigit(static_cast<unsigned char>(names[i][0]))) {
+      message = "a parameter name is missing before '='";
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < starts[0]; ++k)
+    if (!std::isspace(static_cast<unsigned char>(text[k]))) {
+      message = "unexpected '" + text.substr(k, starts[0] - k) + "' before the first assignment";
+      return false;
+    }
+  for (std::size_t i = 0; i < equals.size(); ++i) {
+    const std::size_t end = i + 1 < equals.size() ? starts[i + 1] : text.size();
+    std::string value = text.substr(equals[i] + 1, end - equals[i] - 1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+    std::size_t lead = 0;
+    while (lead < value.size() && std::isspace(static_cast<unsigned char>(value[lead]))) ++lead;
+    value = value.substr(lead);
+    if (value.empty()) {
+      message = "parameter " + names[i] + " has no value";
+      return false;
+    }
+    if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+    pairs.emplace_back(lower(names[i]), value);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_parameters(const logical_line& line, parameter_scope& scope, diagnostic& error) {
+  const std::string text = line.text;
+  const std::size_t keyword = lower(text).find(".param");
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::string message;
+  if (!param_assignments(text.substr(keyword + 6), pairs, message)) return fail(error, line.where, message);
+  for (const auto& [name, expression] : pairs) {
+    double value = 0;
+    if (!evaluate_expression(expression, scope, value, message))
+      return fail(error, line.where, "parameter " + name + ": " + message);
+    scope[name] = value;
+  }
+  return true;
+}
+
+// Splits the deck into its top-level lines and its subcircuit definitions.
+// Definitions nested in others are known everywhere, as if written at the top.
+bool read_structure(const std::vector<logical_line>& lines, deck_structure& structure, diagnostic& error) {
+  std::vector<subcircuit*> open;  // definitions being read, innermost last
+  std::vector<std::unique_ptr<subcircuit>> storage;
+  for (const logical_line& line : lines) {
+    const std::vector<std::string> words = split_words(line.text);
+    const std::string keyword = lower(words[0]);
+    if (keyword[0] != '.') {
+      (open.empty() ? structure.top : open.back()->body).push_back(line);
+      continue;
+    }
+    if (keyword == ".end") {
+      if (!open.empty()) return fail(error, line.where, ".end inside the definition of " + open.back()->name);
+      structure.ended = true;
+      return true;
+    }
+    if (keyword == ".subckt") {
+      storage.push_back(std::make_unique<subcircuit>());
+      subcircuit& s = *storage.back();
+      s.where = line.where;
+      if (words.size() < 2) return fail(error, line.where, ".subckt needs a name");
+      s.name = lower(words[1]);
+      std::vector<std::string> pins;
+      std::string message;
+      if (!split_assignments(words, 2, pins, s.defaults, message)) return fail(error, line.where, message);
+      for (const std::string& pin : pins) s.pins.push_back(lower(pin));
+      open.push_back(&s);
+      continue;
+    }
+    if (keyword == ".ends") {
+      if (open.empty()) return fail(error, line.where, ".ends without .subckt");
+      subcircuit& s = *open.back();
+      open.pop_back();
+      if (structure.subcircuits.count(s.name))
+        return fail(error, line.where, "subcircuit " + s.name + " is defined twice");
+      structure.subcircuits[s.name] = s;
+      continue;
+    }
+    if (keyword == ".param") {
+      (open.empty() ? structure.top : open.back()->body).push_back(line);
+      continue;
+    }
+    if (keyword == ".title") continue;
+    if (ignored_controls.count(keyword)) {
+      warn(line.where, keyword + " ignored (it asks for a simulator's analysis or output, not a part of the network)");
+      continue;
+    }
+    const auto refused = refused_controls.find(keyword);
+    if (refused != refused_controls.end())
+      return fail(error, line.where, keyword + " cannot be read: " + refused->second);
+    return fail(error, line.where, "unknown control line " + words[0]);
+  }
+  if (!open.empty()) return fail(error, open.back()->where, ".subckt " + open.back()->name + " has no .ends");
+  return true;
+}
+
+// The lines of a .control ... .endc block are commands of the simulator's
+// shell, not part of the network: they are dropped before anything else.
+std::vector<logical_line> without_control_blocks(const std::vector<logical_line>& lines) {
+  std::vector<logical_line> kept;
+  bool inside = false;
+  for (const logical_line& line : lines) {
+    const std::string keyword = lower(split_words(line.text)[0]);
+    if (keyword == ".control") inside = true;
+    if (!inside) kept.push_back(line);
+    if (keyword == ".endc") inside = false;
+  }
+  return kept;
+}
+
+int read_spice_deck(const std::string& text, const std::string& file_name, const std::string& nullor_subckt,
+                    flat_deck& deck, diagnostic& error) {
+  std::vector<logical_line> lines;
+  split_logical_lines(text, file_name, deck.title, lines);
+  lines = without_control_blocks(lines);
+  deck_structure structure;
+  if (!read_structure(lines, structure, error)) return 1;
+  if (structure.top.empty()) {
+    error = {location{file_name, 0}, "the deck holds no elements"};
+    return 1;
+  }
+  if (!nullor_subckt.empty()) structure.nullor = lower(nullor_subckt);
+  return expand_deck(structure, deck, error);
+}
+
+}  // namespace frontend

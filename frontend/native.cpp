@@ -96,6 +96,7 @@ struct builder {
   int generated = 0;                        // nodes made for chains
   int numbered = 0;                         // names made for long ones
   std::string body{};
+  std::vector<std::pair<std::string, std::string>> emitted{};  // native name, deck name, in netlist order
 
   bool fail(const location& where, const std::string& message) {
     error = {where, message};
@@ -155,6 +156,7 @@ struct builder {
     body += name;
     for (const std::string& n : nodes) body += " " + std::to_string(label(n));
     out.display_of[name] = display;
+    emitted.emplace_back(name, display);
   }
 
   bool check_port_node(const std::string& node, const char* option) {
@@ -323,6 +325,10 @@ struct builder {
       }
       text += ";";
     }
+    text += "}\n";
+    text += "{elements:";
+    for (std::size_t k = 0; k < emitted.size(); ++k)
+      text += (k ? "; " : " ") + emitted[k].first + " = " + comment_safe(emitted[k].second);
     text += "}\n";
     if (!out.port1_source.empty()) text += "{port 1 is the place of " + comment_safe(out.port1_source) + "}\n";
     out.text = text + body;

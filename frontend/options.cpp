@@ -82,6 +82,13 @@ int usage_error(const std::string& message) {
   return exit_usage;
 }
 
+// The option as written, without a value given with "=".
+std::string option_text(const char* word) {
+  const std::string text = word;
+  if (optopt > 0 && optopt < 256 && text.rfind("--", 0) != 0) return std::string("-") + static_cast<char>(optopt);
+  return text.substr(0, text.find('='));
+}
+
 int value_error(const std::string& message) {
   std::cerr << "brantel: error: " << message << '\n';
   return exit_failure;
@@ -136,13 +143,9 @@ int parse_options(int argc, char** argv, options& out) {
       case opt_help: out.help = true; break;
       case opt_version: out.version = true; break;
       case ':':
-        return usage_error(std::string("option '") + (optopt ? std::string("-") + static_cast<char>(optopt)
-                                                             : std::string(argv[optind - 1])) +
-                           "' needs a value");
+        return usage_error("option '" + option_text(argv[optind - 1]) + "' needs a value");
       default:
-        return usage_error(std::string("unknown option '") +
-                           (optopt ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) +
-                           "'");
+        return usage_error("unknown option '" + option_text(argv[optind - 1]) + "'");
     }
   }
   if (out.help || out.version) return exit_ok;

@@ -102,6 +102,14 @@ std::string cas_form(bool maxima, const std::vector<const function_result*>& fun
   std::string body;
   const char* power = maxima ? "^" : "**";
   for (const function_result* f : functions) {
+    if (f->denominator.by_power.empty()) {
+      // 0 in the denominator: the function is not defined for this network
+      // (a shorted or open port), and a CAS would stop at the division.
+      body += "H_" + function_label(f->row) +
+              (maxima ? " : und; /* not defined: the denominator is 0 */\n"
+                      : " = sympy.nan  # not defined: the denominator is 0\n");
+      continue;
+    }
     const std::string num = cas_polynomial(f->numerator, context, names, power);
     const std::string den = cas_polynomial(f->denominator, context, names, power);
     body += "H_" + function_label(f->row) + (maxima ? " : (" : " = (") + num + ")/(" + den + ")" +

@@ -154,6 +154,8 @@ int run(const options& opts) {
     if (!found)
       return report(diagnostic{location{file_name, 0}, function_label(r) + " was not computed; the analysis said:" +
                                                            engine_messages(result.output)});
+    if (found->denominator.by_power.empty())
+      warn(location{file_name, 0}, function_label(r) + " is not defined for this network: its denominator is 0");
     functions.push_back(found);
   }
 

@@ -50,6 +50,13 @@ def element_names(native):
     return table
 
 
+def filter_text(programs, native, extra=""):
+    text = native.rstrip()
+    assert text.endswith("\ne"), text
+    text = text[:-1] + extra + "\ne\n"
+    return subprocess.run([programs.filter], input=text, capture_output=True, text=True, timeout=300).stdout
+
+
 def filter_functions(programs, native, extra=""):
     """The functions the filter prints for a native netlist (extra statements
     go in before its end)."""
@@ -57,8 +64,9 @@ def filter_functions(programs, native, extra=""):
     assert text.endswith("\ne"), text
     text = text[:-1] + extra + "\ne\n"
     proc = subprocess.run([programs.filter], input=text, capture_output=True, text=True, timeout=300)
+    # The filter reads on after the netlist and finds the end of the input.
     parts = outparse.split_netlists(proc.stdout)
-    assert len(parts) == 1, proc.stdout
+    assert len(parts) >= 1 and all(" Function:" not in p for p in parts[1:]), proc.stdout
     return outparse.parse_functions(parts[0])
 
 

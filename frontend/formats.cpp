@@ -115,7 +115,13 @@ std::string cas_form(bool maxima, const std::vector<const function_result*>& fun
     body += "H_" + function_label(f->row) + (maxima ? " : (" : " = (") + num + ")/(" + den + ")" +
             (maxima ? ";\n" : "\n");
   }
-  if (maxima) return body;
+  // The names that had to change, so that a reader can find the elements.
+  std::string renamed;
+  for (const auto& [name, id] : names.safe)
+    if (id != name && name.find("*/") == std::string::npos) renamed += (renamed.empty() ? "" : ", ") + id + " = " + name;
+  if (!renamed.empty()) renamed = (maxima ? "/* symbols renamed: " : "# symbols renamed: ") + renamed +
+                                  (maxima ? " */\n" : "\n");
+  if (maxima) return renamed + body;
   std::string symbols = "s";
   std::set<std::string> listed;
   for (const auto& [name, id] : names.safe) listed.insert(id);
@@ -124,7 +130,7 @@ std::string cas_form(bool maxima, const std::vector<const function_result*>& fun
   std::string targets = "s";
   for (const std::string& id : listed) targets += ", " + id;
   header += targets + (listed.empty() ? "," : "") + " = sympy.symbols('" + symbols + "')\n";
-  return header + body;
+  return renamed + header + body;
 }
 
 // LaTeX: a symbol "R1" as R_{1}, "X1.R3" as R_{3,X1}, "M_K1" as M_{K1}.

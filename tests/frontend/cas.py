@@ -37,25 +37,35 @@ def collect(programs, checks):
             args += ["-f", f]
         code, native, err = felib.run(programs.brantel, args + ["--emit-native"], text)
         checks.check(code == 0, "%s: --emit-native exit %d: %s" % (name, code, err))
-        table = {n: safe(d) for n, d in felib.element_names(native).items()}
+        names = felib.element_names(native)
         funcs = felib.filter_functions(programs, native, "\nt 4096")
         checks.check(len(funcs) == len(FUNCTIONS), "%s: the filter printed %d functions" % (name, len(funcs)))
         # None for a function the network leaves undefined (denominator 0).
-        reference = [renamed(f.maxima_text.strip(), table) if f.den else None for f in funcs]
         forms = {}
+        references = {}
         for form in ("maxima", "sympy"):
             code, out, err = felib.run(programs.brantel, args + ["--format", form], text)
             checks.check(code == 0, "%s: --format %s exit %d: %s" % (name, form, code, err))
             forms[form] = out
-        jobs.append((name, forms, reference))
+            # Identifiers are the deck's names with other characters as "_",
+            # except those the form says it renamed.
+            ids = {d: safe(d) for d in names.values()}
+            m = re.search(r"symbols renamed: (.*?)( \*/)?$", out, re.M)
+            if m:
+                for pair in m.group(1).split(", "):
+                    ident, deck_name = pair.split(" = ")
+                    ids[deck_name] = ident
+            table = {n: ids[d] for n, d in names.items()}
+            references[form] = [renamed(f.maxima_text.strip(), table) if f.den else None for f in funcs]
+        jobs.append((name, forms, references))
     return jobs
 
 
 def judge_maxima(jobs, checks):
     script = "display2d:false$ linel:100000$\n"
-    for name, forms, reference in jobs:
+    for name, forms, references in jobs:
         script += "kill(allbut(s))$\n" + forms["maxima"]
-        for f, ref in zip(FUNCTIONS, reference):
+        for f, ref in zip(FUNCTIONS, references["maxima"]):
             label = f if f[0] != "f" else "F" + f[1:]
             if ref is None:
                 script += 'print("DIFF %s %s", is(H_%s = und))$\n' % (name, label, label)
@@ -77,11 +87,11 @@ def judge_maxima(jobs, checks):
 
 def judge_sympy(jobs, checks):
     import sympy
-    for name, forms, reference in jobs:
+    for name, forms, references in jobs:
         space = {}
         exec(forms["sympy"], space)  # the form as it stands
         symbols = {k: v for k, v in space.items() if isinstance(v, sympy.Symbol)}
-        for f, ref in zip(FUNCTIONS, reference):
+        for f, ref in zip(FUNCTIONS, references["sympy"]):
             label = f if f[0] != "f" else "F" + f[1:]
             if ref is None:
                 checks.check(space["H_" + label] is sympy.nan, "SymPy: %s %s is not nan" % (name, label))

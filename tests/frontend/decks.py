@@ -16,6 +16,9 @@ DECKS = [
                          "C1 out 0 1n", "R1 out 0 50")),
     ("subcircuits", deck(".subckt stage a b params: r=1k", "R1 a m {r}", "C1 m b 1n", "R2 m 0 {2*r}", ".ends",
                          "V1 in 0 ac 1", "X1 in mid stage r=2k", "X2 mid out stage", "Rload out 0 1k")),
+    # Names that are words of a CAS or not identifiers at all.
+    ("awkward_names", deck("V1 in 0 AC 1", "lambda in a 1m", "Vs a b 0", "Rif b 0 1k", "for out 0 Vs 2",
+                           "Rl out 0 1k", "C.1 out 0 1n", "E out 0 b 0 2", "Rthen b 0 1")),
     ("opamp_subckt", deck("Vin in 0 AC 1", "R1 in n 1k", "C1 n out 1n", "R2 n out 10k", "X1 0 n out opa",
                           "Lx out 0 1m")),
 ]

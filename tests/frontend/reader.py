@@ -111,6 +111,15 @@ CASES = [
 ]
 
 
+# Beyond the filters' tables (59 one-ports, 34 nodes): 150 resistors in a
+# chain of 151 nodes, port 2 across the last one.
+CHAIN = 150
+CASES.append(("beyond the filters' tables", ["--out", "n%d,0" % (CHAIN - 1)],
+              "chain\nV1 n0 0 AC 1\n" + "".join("R%d n%d n%d 1k\n" % (k, k - 1, k) for k in range(1, CHAIN)) +
+              "R%d n%d 0 1k\n" % (CHAIN, CHAIN - 1),
+              "g21", "S['R%d']/sum(S['R%%d' %% k] for k in range(1, %d))" % (CHAIN, CHAIN + 1), None))
+
+
 def main():
     programs = felib.Programs(sys.argv)
     checks = felib.Checks()

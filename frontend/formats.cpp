@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "frontend/native.h"
@@ -160,13 +161,21 @@ std::string latex_symbol(const std::string& name) {
   return base + "_{" + latex_escape(sub) + "}";
 }
 
+// Six significant digits, as the listing prints them: a formula in a report
+// does not show the last bits of a product of values.
 std::string latex_number(double v) {
   if (is_integer(v)) return std::to_string(static_cast<long long>(v));
-  std::string t = number_text(v);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", v);
+  std::string t = buffer;
   const std::size_t e = t.find('e');
   if (e == std::string::npos) return t;
   std::string exponent = t.substr(e + 1);
   if (!exponent.empty() && exponent[0] == '+') exponent = exponent.substr(1);
+  const bool negative_exponent = !exponent.empty() && exponent[0] == '-';
+  if (negative_exponent) exponent = exponent.substr(1);
+  while (exponent.size() > 1 && exponent[0] == '0') exponent = exponent.substr(1);
+  if (negative_exponent) exponent = "-" + exponent;
   const std::string mantissa = t.substr(0, e);
   return (mantissa == "1" ? "" : mantissa + " \\cdot ") + "10^{" + exponent + "}";
 }
@@ -204,6 +213,27 @@ std::string latex_polynomial(const term_polynomial& poly, const format_context& 
     else text += " + " + group;
   }
   return text.empty() ? "0" : text;
+}
+
+// For a report, numerator and denominator both negated when the
+// denominator's first term is negative: the same function, fewer signs.
+bool leads_negative(const term_polynomial& poly) {
+  for (const std::vector<term>& terms : poly.by_power)
+    if (!terms.empty()) return terms.front().coefficient < 0;
+  return false;
+}
+
+term_polynomial negated(const term_polynomial& poly) {
+  term_polynomial out = poly;
+  for (std::vector<term>& terms : out.by_power)
+    for (term& t : terms) t.coefficient = -t.coefficient;
+  return out;
+}
+
+std::string latex_fraction(const function_result& f, const format_context& context) {
+  const bool flip = leads_negative(f.denominator);
+  return "\\frac{" + latex_polynomial(flip ? negated(f.numerator) : f.numerator, context) + "}{" +
+         latex_polynomial(flip ? negated(f.denominator) : f.denominator, context) + "}";
 }
 
 std::string latex_function_name(int row) {
@@ -272,8 +302,8 @@ std::string format_functions(output_format format, const std::vector<const funct
       std::string text = "\\begin{align}\n";
       for (std::size_t k = 0; k < functions.size(); ++k) {
         const function_result& f = *functions[k];
-        text += latex_function_name(f.row) + " &= \\frac{" + latex_polynomial(f.numerator, context) + "}{" +
-                latex_polynomial(f.denominator, context) + "}" + (k + 1 < functions.size() ? " \\\\\n" : "\n");
+        text += latex_function_name(f.row) + " &= " + latex_fraction(f, context) +
+                (k + 1 < functions.size() ? " \\\\\n" : "\n");
       }
       return text + "\\end{align}\n";
     }

@@ -104,7 +104,8 @@ struct builder {
   }
   bool fail_deck(const std::string& message) { return fail(location{file_name, 0}, message); }
 
-  std::string new_node(const std::string& base) { return "#" + base + "." + std::to_string(++generated); }
+  // A blank never stands in a deck's node name, so these meet none of them.
+  std::string new_node(const std::string& base) { return " " + base + "." + std::to_string(++generated); }
 
   int label(const std::string& node) {
     const std::string r = sets.root(node);

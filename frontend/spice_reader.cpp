@@ -190,7 +190,10 @@ std::vector<logical_line> without_control_blocks(const std::vector<logical_line>
   bool inside = false;
   for (const logical_line& line : lines) {
     const std::string keyword = lower(split_words(line.text)[0]);
-    if (keyword == ".control") inside = true;
+    if (keyword == ".control") {
+      inside = true;
+      warn(line.where, ".control block ignored (commands of a simulator's shell, not a part of the network)");
+    }
     if (!inside) kept.push_back(line);
     if (keyword == ".endc") inside = false;
   }

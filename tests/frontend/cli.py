@@ -3,6 +3,7 @@ the order of -f, --help and --version, and the exact LaTeX and JSON of
 small functions written out by hand from what the formats promise."""
 
 import json
+import os
 import re
 import sys
 
@@ -21,6 +22,12 @@ def main():
     for option in ("--in", "--out", "-f", "--numeric", "--symbolic", "--format", "--ac", "--plot", "--poles",
                    "--zeros", "--emit-native", "--native", "--nullor", "--version"):
         checks.check(option in out, "--help does not mention %s" % option)
+    # man brantel describes the same options.
+    with open(os.path.join(felib.HERE, "..", "..", "doc", "brantel.1")) as fh:
+        manual = fh.read().replace("\\-", "-")
+    for option in ("--in", "--out", "-f", "--numeric", "--symbolic", "--format", "--ac", "--plot", "--poles",
+                   "--zeros", "--emit-native", "--native", "--nullor", "--help", "--version"):
+        checks.check(option in manual, "doc/brantel.1 does not describe %s" % option)
     code, out, err = felib.run(programs.brantel, ["--version"])
     checks.check(code == 0 and out.startswith("brantel "), "--version: %r" % out)
 

@@ -22,6 +22,7 @@
 // a name that does not fit 12 characters or meets another is numbered.
 #include "frontend/native.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -29,6 +30,7 @@
 #include <set>
 
 #include "catalogue/catalogue.h"
+#include "ground/limits.h"
 
 namespace frontend {
 
@@ -153,7 +155,52 @@ struct builder {
     return true;
   }
 
+  // What the native elements take of the engine's tables, by the element
+  // patterns of the native language: name slots, generated nodes, passive
+  // and active edges.
+  struct table_use {
+    int names = 0, generated_nodes = 0, passive = 0, active = 0;
+  } use{};
+
+  void count(const std::string& name) {
+    struct pattern {
+      const char* prefix;
+      int names, nodes, passive, active;
+    };
+    // Longest prefixes first: "rm" before "r", "gm" before nothing else.
+    static constexpr pattern patterns[] = {
+        {"rm", 5, 2, 2, 3}, {"gm", 1, 0, 0, 1}, {"m", 10, 6, 4, 6}, {"u", 3, 1, 1, 2},
+        {"b", 3, 1, 1, 2},  {"o", 1, 0, 0, 1},  {"", 1, 0, 1, 0},
+    };
+    for (const pattern& p : patterns)
+      if (name.rfind(p.prefix, 0) == 0) {
+        use.names += p.names;
+        use.generated_nodes += p.nodes;
+        use.passive += p.passive;
+        use.active += p.active;
+        return;
+      }
+  }
+
+  // The engine refuses a netlist past its tables with a message among the
+  // echo of the netlist; this says it plainly before it is run.
+  bool fits_tables() {
+    const int nodes = static_cast<int>(label_of.size()) + use.generated_nodes + 1;  // and the anchor's node
+    auto too_many = [&](const std::string& what, int used, int limit) {
+      return fail_deck("the network is too large for the front end's tables: " + std::to_string(used) + " " + what +
+                       " (with those its elements are expanded into), the limit is " + std::to_string(limit - 1));
+    };
+    if (nodes >= limits::node_limit || static_cast<int>(label_of.size()) >= limits::typed_node_limit)
+      return too_many("nodes", nodes, std::min(limits::node_limit, limits::typed_node_limit));
+    if (use.passive + 1 >= limits::passive_edge_limit)
+      return too_many("one-port edges", use.passive + 1, limits::passive_edge_limit);
+    if (use.active >= limits::active_edge_limit) return too_many("two-port edges", use.active, limits::active_edge_limit);
+    if (use.names + 2 >= limits::name_slots) return too_many("names", use.names + 1, limits::name_slots - 1);
+    return true;
+  }
+
   void emit(const std::string& name, const std::vector<std::string>& nodes, const std::string& display) {
+    count(name);
     body += name;
     for (const std::string& n : nodes) body += " " + std::to_string(label(n));
     out.display_of[name] = display;
@@ -307,7 +354,7 @@ struct builder {
             std::to_string(label(request.out_plus)) + " " + std::to_string(label(request.out_minus)) + "\n";
     for (int row : request.rows) body += std::string("p ") + catalogue::parameter_names[row] + "\n";
     body += "e\n";
-    return true;
+    return fits_tables();
   }
 
   void header() {

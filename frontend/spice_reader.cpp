@@ -200,10 +200,25 @@ std::vector<logical_line> without_control_blocks(const std::vector<logical_line>
   return kept;
 }
 
+// A first line that reads like an element ("R1 in out 1k") is most likely
+// one whose deck lacks its title; SPICE, and this reader, take it as the title.
+bool looks_like_element(const std::string& title) {
+  const std::vector<std::string> words = split_words(title);
+  if (words.size() < 3 || std::string("rlcvieghfkx").find(static_cast<char>(std::tolower(
+                               static_cast<unsigned char>(words[0][0])))) == std::string::npos)
+    return false;
+  double value = 0;
+  for (std::size_t k = 1; k < words.size(); ++k)
+    if (parse_spice_number(words[k], value) && k >= 2) return std::isdigit(static_cast<unsigned char>(words[0].back()));
+  return false;
+}
+
 int read_spice_deck(const std::string& text, const std::string& file_name, const std::string& nullor_subckt,
                     flat_deck& deck, diagnostic& error) {
   std::vector<logical_line> lines;
   split_logical_lines(text, file_name, deck.title, lines);
+  if (looks_like_element(deck.title))
+    warn(location{file_name, 1}, "the first line is the title and is not read as an element: \"" + deck.title + "\"");
   lines = without_control_blocks(lines);
   deck_structure structure;
   if (!read_structure(lines, structure, error)) return 1;

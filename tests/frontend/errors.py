@@ -94,8 +94,16 @@ CASES = [
     ("end inside subckt", [], deck(".subckt a x y", "R1 x y 1"), 1, r"\.end inside the definition of a"),
 ]
 
+# 158 resistors in a chain: 159 nodes and the engine's own, one past the
+# front end's tables (the engine would refuse it among the echo of the netlist).
+CASES.append(("too large", ["--out", "n157,0"],
+              "chain\nV1 n0 0 AC 1\n" + "".join("R%d n%d n%d 1\n" % (k, k - 1, k) for k in range(1, 158)) +
+              "R158 n157 0 1\n", 1, r"deck.cir: error: the network is too large for the front end's tables: 160 nodes"))
+
 # Runs that succeed but warn.
 WARNINGS = [
+    ("element as title", [], "R0 x in 1k\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 1n\n",
+     r"deck.cir:1: warning: the first line is the title and is not read as an element: \"R0 x in 1k\""),
     ("analysis line", [], deck("V1 in 0 AC 1", "R1 in out 1k", "C1 out 0 1n", ".tran 1u 1m", ".ac dec 10 1 1k"),
      r"deck.cir:5: warning: \.tran ignored"),
 ]

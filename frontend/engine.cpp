@@ -4,6 +4,7 @@
 // printed.
 #include "frontend/engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/driver.h"
@@ -46,7 +47,9 @@ term_polynomial terms_of(const trees::term_store& store, int lowest_power) {
 }
 
 void observe(int row, const trees::term_store& numerator, const trees::term_store& denominator, int lowest_power) {
-  if (!observing.run || ground::netlist_number != 1) return;
+  if (!observing.run) return;
+  observing.run->netlists = std::max(observing.run->netlists, ground::netlist_number);
+  if (ground::netlist_number != 1) return;
   function_result f;
   f.row = row;
   f.numerator = terms_of(numerator, lowest_power);
@@ -79,7 +82,6 @@ void run_engine(const std::string& native_text, engine_run& run) {
   console::capture_output(nullptr);
   console::read_from_stdin();
   output::observer.finished = nullptr;
-  run.netlists = ground::netlist_number;
   for (std::size_t k = 0; k < run.functions.size(); ++k)
     run.functions[k].listing = block_at(run.output, observing.positions[k]);
   observing = {};

@@ -31,7 +31,7 @@ struct function_result {
 struct engine_run {
   std::vector<function_result> functions;  // of the first netlist, in the order printed
   std::string output;                      // everything the engine printed
-  int netlists = 0;                        // netlists the input held
+  int netlists = 0;                        // netlists that printed a function
 };
 
 // Runs the engine on the text (which must hold whole netlists) and collects

@@ -40,7 +40,12 @@ def main():
     # A native netlist: its own port statement and values; -f chooses.
     code, out, err = felib.run(programs.brantel, ["--native", "-f", "z11", "--format", "maxima", "DECK"],
                                "r1 1 2 v 2 c1 2 0 f 1 0 2 0 p g21 e")
-    checks.check(code == 0 and out == "H_z11 : (1 + (2*c1)*s)/((c1)*s);\n", "native: %r %r" % (out, err))
+    checks.check(code == 0 and out == "H_z11 : (1 + (2*c1)*s)/((c1)*s);\n" and err == "",
+                 "native: %r %r" % (out, err))
+    code, out, err = felib.run(programs.brantel, ["--native", "--format", "maxima", "DECK"],
+                               "r1 1 2 c1 2 0 f 1 0 2 0 e r2 1 2 c2 2 0 f 1 0 2 0 e")
+    checks.check(code == 0 and out == "H_g21 : (1)/(1 + (r1*c1)*s);\n" and "only the first" in err,
+                 "native, two netlists: %r %r" % (out, err))
     code, out, err = felib.run(programs.brantel, ["--native", "DECK"], "r1 1 2 c1 2 0 e")
     checks.check(code == 1 and "was not computed" in err and "port node indication" in err,
                  "native without port statement: %r" % err)

@@ -90,7 +90,6 @@ struct builder {
   node_sets sets{};
   std::set<std::string> known_nodes{};        // every node a deck element touches
   std::map<std::string, int> label_of{};      // root node -> label
-  std::vector<std::string> label_order{};     // roots in label order
   std::set<std::string> used_names{};         // native names given out
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> sense_segments{};  // V -> segments
   std::map<std::string, std::size_t> sensed_by_count{};
@@ -109,13 +108,13 @@ struct builder {
   // A blank never stands in a deck's node name, so these meet none of them.
   std::string new_node(const std::string& base) { return " " + base + "." + std::to_string(++generated); }
 
+  // Labels in order of first use; ground, labelled first, is 0.
   int label(const std::string& node) {
     const std::string r = sets.root(node);
     auto found = label_of.find(r);
     if (found != label_of.end()) return found->second;
-    const int l = r == "0" ? 0 : static_cast<int>(label_of.count("0") ? label_of.size() : label_of.size() + 1);
+    const int l = static_cast<int>(label_of.size());
     label_of[r] = l;
-    label_order.push_back(r);
     return l;
   }
 
@@ -286,21 +285,22 @@ struct builder {
                        ") is shorted: the nodes are one node (joined by voltage sources, which the analysis sets to "
                        "zero)");
 
-    // Coupled inductors: the pairs of the couplings in series after each one.
-    std::map<std::string, std::vector<std::string>> chain_nodes;  // inductor -> x1 .. x(n+1)
-    std::map<std::string, std::size_t> next_pair;
-    for (const element& e : deck.elements) {
-      if (e.kind != element_kind::coupling) continue;
-      for (const std::string& l : {e.control, e.control2}) chain_nodes[l].push_back("");
-    }
-    for (auto& [name, nodes] : chain_nodes) {
-      const element& l = deck.elements[index_of[name]];
-      const std::size_t couplings = nodes.size();
-      nodes.assign(1, "");
+    // Coupled inductors: after the self inductance, the pairs of its
+    // couplings in series, x1-x2, x2-x3, ..., the last ending at the
+    // inductor's second node.
+    std::map<std::string, std::size_t> couplings_of;
+    for (const element& e : deck.elements)
+      if (e.kind == element_kind::coupling) {
+        ++couplings_of[e.control];
+        ++couplings_of[e.control2];
+      }
+    std::map<std::string, std::vector<std::string>> chain_nodes;  // inductor -> x1 .. x(n), second node
+    for (const auto& [name, couplings] : couplings_of) {
+      std::vector<std::string>& nodes = chain_nodes[name];
       for (std::size_t k = 0; k < couplings; ++k) nodes.push_back(new_node(name));
-      nodes.push_back(l.nodes[1]);
-      nodes.erase(nodes.begin());  // x1 (after the self inductance) .. b
+      nodes.push_back(deck.elements[index_of[name]].nodes[1]);
     }
+    std::map<std::string, std::size_t> next_pair;
 
     std::map<std::string, std::size_t> next_segment;
     label("0");

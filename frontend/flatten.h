@@ -15,6 +15,7 @@ struct deck_structure {
   std::map<std::string, subcircuit> subcircuits;  // by lower-case name
   std::string nullor;                            // subcircuit whose calls are ideal op-amps
   bool ended = false;                            // a .end line was read
+  std::string title;                             // of a .title line, "" without one
 };
 
 bool read_structure(const std::vector<logical_line>& lines, deck_structure& structure, diagnostic& error);

@@ -263,7 +263,9 @@ std::string json_polynomial(const term_polynomial& poly, const format_context& c
     for (const term& t : poly.by_power[p]) {
       text += first ? "" : ", ";
       first = false;
-      text += "{\"coefficient\": " + coefficient_text(t.coefficient) + ", \"symbols\": {";
+      // JSON has no infinities; a value past the range of a double is null.
+      text += "{\"coefficient\": " + (std::isfinite(t.coefficient) ? coefficient_text(t.coefficient) : "null") +
+              ", \"symbols\": {";
       for (std::size_t k = 0; k < t.symbols.size(); ++k)
         text += (k ? ", " : "") + json_string(display_name(context, t.symbols[k].first)) + ": " +
                 std::to_string(t.symbols[k].second);

@@ -169,7 +169,14 @@ bool read_structure(const std::vector<logical_line>& lines, deck_structure& stru
       (open.empty() ? structure.top : open.back()->body).push_back(line);
       continue;
     }
-    if (keyword == ".title") continue;
+    if (keyword == ".title") {
+      // It names the deck in place of the first line.
+      const std::size_t at = lower(line.text).find(".title");
+      std::string title = line.text.substr(at + 6);
+      while (!title.empty() && (title.front() == ' ' || title.front() == '\t')) title.erase(0, 1);
+      structure.title = title;
+      continue;
+    }
     if (ignored_controls.count(keyword)) {
       warn(line.where, keyword + " ignored (it asks for a simulator's analysis or output, not a part of the network)");
       continue;
@@ -226,6 +233,7 @@ int read_spice_deck(const std::string& text, const std::string& file_name, const
     error = {location{file_name, 0}, "the deck holds no elements"};
     return 1;
   }
+  if (!structure.title.empty()) deck.title = structure.title;
   if (!nullor_subckt.empty()) structure.nullor = lower(nullor_subckt);
   return expand_deck(structure, deck, error);
 }

@@ -93,6 +93,11 @@ def main():
                                                        [{"coefficient": 1, "symbols": {"R1": 1, "C1": 1}}]]}],
                  "json rc: %s" % doc["functions"])
 
+    # .title names the deck.
+    code, out, err = felib.run(programs.brantel, ["--out", "out,0", "--format", "json"],
+                               RC.replace("R1 in out 1k", ".TITLE  An RC section\nR1 in out 1k"))
+    checks.check(json.loads(out)["title"] == "An RC section", ".title: %r" % out[:80])
+
     # The listing: the node labels, then the filter's blocks.
     code, out, err = felib.run(programs.brantel, ["--out", "out,0"], RC)
     checks.check(out.startswith("{node labels: 0 = 0; 1 = in; 2 = out}\n Function:\n g( 2, 0; 1, 0)"),

@@ -1,7 +1,8 @@
 // The bridge to the engine: the console layer reads the native text from
 // memory and prints into a string, and the result observer of the output
 // layer hands over each function's working stores just before they are
-// printed.
+// printed. The printed text is cut back at every function, so that what is
+// kept is one function's text, not the whole listing of a large network.
 #include "frontend/engine.h"
 
 #include <algorithm>
@@ -21,41 +22,44 @@ namespace {
 
 // The run being observed, while run_engine is on.
 struct observation {
-  engine_run* run = nullptr;           // where the results go
-  std::string* printed = nullptr;      // the engine's output so far
-  std::vector<std::size_t> positions;  // length of the output at each observed function
+  engine_run* run = nullptr;         // where the results go
+  bool keep_listing = false;         // keep each function's printed text
+  bool keep_terms = false;           // and its terms
+  bool pending = false;              // the last function's text is not taken yet
+  std::size_t pending_position = 0;  // where the output stood when it was observed
 } observing;
 
-term_polynomial terms_of(const trees::term_store& store, int lowest_power) {
-  term_polynomial out;
+bool has_nonzero_term(const trees::term_store& store) {
+  for (int p = 0; p < limits::powers; ++p)
+    for (int k = 0; k < store.power_count[p]; ++k)
+      if (store.termvalue[store.poly[k][p]] != 0.0) return true;
+  return false;
+}
+
+void take_terms(const trees::term_store& store, int lowest_power, term_polynomial& out) {
+  std::vector<std::string>& symbols = observing.run->symbols;
   for (int p = 0; p < limits::powers; ++p) {
     for (int k = 0; k < store.power_count[p]; ++k) {
       const std::int32_t r = store.poly[k][p];
       const double value = store.termvalue[r];
       if (value == 0.0) continue;
-      term t;
-      t.coefficient = value;
+      out.coefficient.push_back(value);
+      out.power.push_back(p - lowest_power);
       const trees::term_row& row = trees::row_of(store, r);
-      for (int m = 0; m < store.symbol_span; ++m)
-        if (row.exponents[m] > 0) t.symbols.emplace_back(netlist::name_of(m), row.exponents[m]);
-      const auto power = static_cast<std::size_t>(p - lowest_power);
-      if (out.by_power.size() <= power) out.by_power.resize(power + 1);
-      out.by_power[power].push_back(std::move(t));
+      for (int m = 0; m < store.symbol_span; ++m) {
+        if (row.exponents[m] <= 0) continue;
+        if (symbols.size() <= static_cast<std::size_t>(m)) symbols.resize(static_cast<std::size_t>(m) + 1);
+        if (symbols[static_cast<std::size_t>(m)].empty()) symbols[static_cast<std::size_t>(m)] = netlist::name_of(m);
+        out.factors.push_back({static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(row.exponents[m])});
+      }
+      out.first.push_back(static_cast<std::uint32_t>(out.factors.size()));
     }
   }
-  return out;
-}
-
-void observe(int row, const trees::term_store& numerator, const trees::term_store& denominator, int lowest_power) {
-  if (!observing.run) return;
-  observing.run->netlists = std::max(observing.run->netlists, ground::netlist_number);
-  if (ground::netlist_number != 1) return;
-  function_result f;
-  f.row = row;
-  f.numerator = terms_of(numerator, lowest_power);
-  f.denominator = terms_of(denominator, lowest_power);
-  observing.run->functions.push_back(std::move(f));
-  observing.positions.push_back(observing.printed->size());
+  // Every function of a run is kept until the end: no room to spare in them.
+  out.coefficient.shrink_to_fit();
+  out.power.shrink_to_fit();
+  out.first.shrink_to_fit();
+  out.factors.shrink_to_fit();
 }
 
 // The printed block of the function observed at `position`: from its
@@ -69,12 +73,40 @@ std::string block_at(const std::string& text, std::size_t position) {
   return text.substr(start, end - start);
 }
 
+void take_pending_listing() {
+  if (!observing.pending) return;
+  if (observing.keep_listing)
+    observing.run->functions.back().listing = block_at(observing.run->output, observing.pending_position);
+  observing.pending = false;
+}
+
+void observe(int row, const trees::term_store& numerator, const trees::term_store& denominator, int lowest_power) {
+  engine_run* run = observing.run;
+  if (!run) return;
+  run->netlists = std::max(run->netlists, ground::netlist_number);
+  if (ground::netlist_number != 1) return;
+  // The function before this one is printed whole by now.
+  take_pending_listing();
+  std::size_t header = run->output.rfind("\n Function:\n");
+  run->output.erase(0, header == std::string::npos ? 0 : header + 1);
+  function_result f;
+  f.row = row;
+  f.defined = has_nonzero_term(denominator);
+  if (observing.keep_terms) {
+    take_terms(numerator, lowest_power, f.numerator);
+    take_terms(denominator, lowest_power, f.denominator);
+  }
+  run->functions.push_back(std::move(f));
+  observing.pending = true;
+  observing.pending_position = run->output.size();
+}
+
 }  // namespace
 
-void run_engine(const std::string& native_text, engine_run& run) {
+void run_engine(const std::string& native_text, bool keep_listing, bool keep_terms, engine_run& run) {
   app::reset_process_state();
   run = {};
-  observing = {&run, &run.output, {}};
+  observing = {&run, keep_listing, keep_terms, false, 0};
   output::observer.finished = observe;
   console::read_from_memory(native_text.data(), native_text.size());
   console::capture_output(&run.output);
@@ -82,8 +114,7 @@ void run_engine(const std::string& native_text, engine_run& run) {
   console::capture_output(nullptr);
   console::read_from_stdin();
   output::observer.finished = nullptr;
-  for (std::size_t k = 0; k < run.functions.size(); ++k)
-    run.functions[k].listing = block_at(run.output, observing.positions[k]);
+  take_pending_listing();
   observing = {};
   app::reset_process_state();
 }

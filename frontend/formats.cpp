@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <set>
 
 #include "frontend/native.h"
@@ -12,9 +13,8 @@ namespace frontend {
 
 namespace {
 
-std::string display_name(const format_context& context, const std::string& native) {
-  const auto found = context.display_of.find(native);
-  return found == context.display_of.end() ? native : found->second;
+const std::string& display_name(const format_context& context, std::uint16_t symbol) {
+  return context.symbols[symbol];
 }
 
 bool is_integer(double v) { return std::fabs(v) < 9e15 && v == std::floor(v); }
@@ -31,6 +31,14 @@ struct symbol_names {
   std::set<std::string> reserved;
   std::map<std::string, std::string> safe;  // deck name -> identifier
   std::set<std::string> taken;
+
+  std::vector<const std::string*> by_symbol;  // identifier of each symbol index, once asked
+
+  const std::string& of_symbol(const format_context& context, std::uint16_t symbol) {
+    if (by_symbol.size() <= symbol) by_symbol.resize(symbol + 1u, nullptr);
+    if (!by_symbol[symbol]) by_symbol[symbol] = &of(context.symbols[symbol]);
+    return *by_symbol[symbol];
+  }
 
   const std::string& of(const std::string& name) {
     auto found = safe.find(name);
@@ -61,77 +69,84 @@ const std::set<std::string> python_words = {
 std::string cas_polynomial(const term_polynomial& poly, const format_context& context, symbol_names& names,
                            const char* power) {
   std::string text;
-  for (std::size_t p = 0; p < poly.by_power.size(); ++p) {
-    const std::vector<term>& terms = poly.by_power[p];
-    if (terms.empty()) continue;
+  for_each_power(poly, [&](int p, std::size_t first, std::size_t end) {
     std::string group;
-    for (const term& t : terms) {
+    for (std::size_t k = first; k < end; ++k) {
       std::string product;
-      for (const auto& [symbol, exponent] : t.symbols) {
+      for (const factor* f = poly.factors_begin(k); f != poly.factors_end(k); ++f) {
         if (!product.empty()) product += "*";
-        product += names.of(display_name(context, symbol));
-        if (exponent != 1) product += power + std::to_string(exponent);
+        product += names.of_symbol(context, f->symbol);
+        if (f->exponent != 1) product += power + std::to_string(f->exponent);
       }
+      const double c = poly.coefficient[k];
       std::string item;
       if (product.empty())
-        item = coefficient_text(t.coefficient);
-      else if (t.coefficient == 1.0)
+        item = coefficient_text(c);
+      else if (c == 1.0)
         item = product;
-      else if (t.coefficient == -1.0)
+      else if (c == -1.0)
         item = "-" + product;
       else
-        item = coefficient_text(t.coefficient) + "*" + product;
+        item = coefficient_text(c) + "*" + product;
       if (!group.empty()) group += item[0] == '-' ? " - " + item.substr(1) : " + " + item;
       else group = item;
     }
     if (p > 0) {
       const std::string s_power = p == 1 ? "s" : "s" + std::string(power) + std::to_string(p);
-      group = (terms.size() == 1 && terms[0].symbols.empty() && (terms[0].coefficient == 1.0))
+      group = (end - first == 1 && poly.first[first] == poly.first[first + 1] && poly.coefficient[first] == 1.0)
                   ? s_power
                   : "(" + group + ")*" + s_power;
     }
     if (!text.empty()) text += " + ";
     text += group;
-  }
+  });
   return text.empty() ? "0" : text;
 }
 
-std::string cas_form(bool maxima, const std::vector<const function_result*>& functions,
-                     const format_context& context) {
+// The symbols a set of functions uses, named in a first pass, so that the
+// header (SymPy's symbols, the renamed ones) can come before the functions.
+void name_symbols(const std::vector<const function_result*>& functions, const format_context& context,
+                  symbol_names& names) {
+  for (const function_result* f : functions)
+    for (const term_polynomial* poly : {&f->numerator, &f->denominator})
+      for (const factor& x : poly->factors) names.of_symbol(context, x.symbol);
+}
+
+void write_cas(std::ostream& out, bool maxima, const std::vector<const function_result*>& functions,
+               const format_context& context) {
   symbol_names names;
   names.reserved = maxima ? maxima_words : python_words;
-  std::string body;
-  const char* power = maxima ? "^" : "**";
-  for (const function_result* f : functions) {
-    if (f->denominator.by_power.empty()) {
-      // 0 in the denominator: the function is not defined for this network
-      // (a shorted or open port), and a CAS would stop at the division.
-      body += "H_" + function_label(f->row) +
-              (maxima ? " : und; /* not defined: the denominator is 0 */\n"
-                      : " = sympy.nan  # not defined: the denominator is 0\n");
-      continue;
-    }
-    const std::string num = cas_polynomial(f->numerator, context, names, power);
-    const std::string den = cas_polynomial(f->denominator, context, names, power);
-    body += "H_" + function_label(f->row) + (maxima ? " : (" : " = (") + num + ")/(" + den + ")" +
-            (maxima ? ";\n" : "\n");
-  }
+  name_symbols(functions, context, names);
   // The names that had to change, so that a reader can find the elements.
   std::string renamed;
   for (const auto& [name, id] : names.safe)
     if (id != name && name.find("*/") == std::string::npos) renamed += (renamed.empty() ? "" : ", ") + id + " = " + name;
-  if (!renamed.empty()) renamed = (maxima ? "/* symbols renamed: " : "# symbols renamed: ") + renamed +
-                                  (maxima ? " */\n" : "\n");
-  if (maxima) return renamed + body;
-  std::string symbols = "s";
-  std::set<std::string> listed;
-  for (const auto& [name, id] : names.safe) listed.insert(id);
-  for (const std::string& id : listed) symbols += " " + id;
-  std::string header = "import sympy\n";
-  std::string targets = "s";
-  for (const std::string& id : listed) targets += ", " + id;
-  header += targets + (listed.empty() ? "," : "") + " = sympy.symbols('" + symbols + "')\n";
-  return renamed + header + body;
+  if (!renamed.empty())
+    out << (maxima ? "/* symbols renamed: " : "# symbols renamed: ") << renamed << (maxima ? " */\n" : "\n");
+  if (!maxima) {
+    std::set<std::string> listed;
+    for (const auto& [name, id] : names.safe) listed.insert(id);
+    std::string symbols = "s", targets = "s";
+    for (const std::string& id : listed) {
+      symbols += " " + id;
+      targets += ", " + id;
+    }
+    out << "import sympy\n" << targets << (listed.empty() ? "," : "") << " = sympy.symbols('" << symbols << "')\n";
+  }
+  const char* power = maxima ? "^" : "**";
+  for (const function_result* f : functions) {
+    if (!f->defined) {
+      // 0 in the denominator: the function is not defined for this network
+      // (a shorted or open port), and a CAS would stop at the division.
+      out << "H_" << function_label(f->row)
+          << (maxima ? " : und; /* not defined: the denominator is 0 */\n"
+                     : " = sympy.nan  # not defined: the denominator is 0\n");
+      continue;
+    }
+    out << "H_" << function_label(f->row) << (maxima ? " : (" : " = (")
+        << cas_polynomial(f->numerator, context, names, power) << ")/("
+        << cas_polynomial(f->denominator, context, names, power) << ")" << (maxima ? ";\n" : "\n");
+  }
 }
 
 // LaTeX: a symbol "R1" as R_{1}, "X1.R3" as R_{3,X1}, "M_K1" as M_{K1}.
@@ -182,28 +197,26 @@ std::string latex_number(double v) {
 
 std::string latex_polynomial(const term_polynomial& poly, const format_context& context) {
   std::string text;
-  for (std::size_t p = 0; p < poly.by_power.size(); ++p) {
-    const std::vector<term>& terms = poly.by_power[p];
-    if (terms.empty()) continue;
+  for_each_power(poly, [&](int p, std::size_t first, std::size_t end) {
     std::string group;
-    for (const term& t : terms) {
+    for (std::size_t k = first; k < end; ++k) {
       std::string product;
-      for (const auto& [symbol, exponent] : t.symbols) {
+      for (const factor* f = poly.factors_begin(k); f != poly.factors_end(k); ++f) {
         if (!product.empty()) product += " ";
-        product += latex_symbol(display_name(context, symbol));
-        if (exponent != 1) product += "^{" + std::to_string(exponent) + "}";
+        product += latex_symbol(display_name(context, f->symbol));
+        if (f->exponent != 1) product += "^{" + std::to_string(f->exponent) + "}";
       }
-      const double magnitude = std::fabs(t.coefficient);
+      const double magnitude = std::fabs(poly.coefficient[k]);
       std::string item = product.empty() ? latex_number(magnitude)
                          : magnitude == 1.0 ? product
                                             : latex_number(magnitude) + " " + product;
-      const bool negative = t.coefficient < 0;
+      const bool negative = poly.coefficient[k] < 0;
       if (group.empty()) group = negative ? "-" + item : item;
       else group += (negative ? " - " : " + ") + item;
     }
     if (p > 0) {
       const std::string s_power = p == 1 ? "s" : "s^{" + std::to_string(p) + "}";
-      if (terms.size() > 1) group = "\\left(" + group + "\\right) " + s_power;
+      if (end - first > 1) group = "\\left(" + group + "\\right) " + s_power;
       else if (group == "1") group = s_power;
       else if (group == "-1") group = "-" + s_power;
       else group += " " + s_power;
@@ -211,22 +224,17 @@ std::string latex_polynomial(const term_polynomial& poly, const format_context& 
     if (text.empty()) text = group;
     else if (group[0] == '-') text += " - " + group.substr(1);
     else text += " + " + group;
-  }
+  });
   return text.empty() ? "0" : text;
 }
 
 // For a report, numerator and denominator both negated when the
 // denominator's first term is negative: the same function, fewer signs.
-bool leads_negative(const term_polynomial& poly) {
-  for (const std::vector<term>& terms : poly.by_power)
-    if (!terms.empty()) return terms.front().coefficient < 0;
-  return false;
-}
+bool leads_negative(const term_polynomial& poly) { return poly.size() > 0 && poly.coefficient[0] < 0; }
 
 term_polynomial negated(const term_polynomial& poly) {
   term_polynomial out = poly;
-  for (std::vector<term>& terms : out.by_power)
-    for (term& t : terms) t.coefficient = -t.coefficient;
+  for (double& c : out.coefficient) c = -c;
   return out;
 }
 
@@ -255,75 +263,89 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
+// A list per power from s^0 up to the highest, empty where there is no term.
 std::string json_polynomial(const term_polynomial& poly, const format_context& context) {
   std::string text = "[";
-  for (std::size_t p = 0; p < poly.by_power.size(); ++p) {
-    text += p ? ", [" : "[";
-    bool first = true;
-    for (const term& t : poly.by_power[p]) {
-      text += first ? "" : ", ";
-      first = false;
+  int next = 0;
+  for_each_power(poly, [&](int p, std::size_t first, std::size_t end) {
+    for (; next < p; ++next) text += next ? ", []" : "[]";
+    text += next ? ", [" : "[";
+    ++next;
+    for (std::size_t k = first; k < end; ++k) {
       // JSON has no infinities; a value past the range of a double is null.
-      text += "{\"coefficient\": " + (std::isfinite(t.coefficient) ? coefficient_text(t.coefficient) : "null") +
-              ", \"symbols\": {";
-      for (std::size_t k = 0; k < t.symbols.size(); ++k)
-        text += (k ? ", " : "") + json_string(display_name(context, t.symbols[k].first)) + ": " +
-                std::to_string(t.symbols[k].second);
+      const double c = poly.coefficient[k];
+      text += std::string(k > first ? ", " : "") + "{\"coefficient\": " +
+              (std::isfinite(c) ? coefficient_text(c) : "null") + ", \"symbols\": {";
+      for (const factor* f = poly.factors_begin(k); f != poly.factors_end(k); ++f)
+        text += (f != poly.factors_begin(k) ? ", " : "") + json_string(display_name(context, f->symbol)) + ": " +
+                std::to_string(f->exponent);
       text += "}}";
     }
     text += "]";
-  }
+  });
   return text + "]";
 }
 
-std::string listing_form(const std::vector<const function_result*>& functions, const format_context& context) {
-  std::string text = "{node labels:";
-  int last = -1;
-  for (const auto& [node, label] : context.labels) {
-    text += (label == last ? " " : (last < 0 ? " " : "; ")) + (label == last ? "" : std::to_string(label) + " = ") + node;
-    last = label;
+void write_listing(std::ostream& out, const std::vector<const function_result*>& functions,
+                   const format_context& context) {
+  if (!context.labels.empty()) {
+    std::string text = "{node labels:";
+    int last = -1;
+    for (const auto& [node, label] : context.labels) {
+      if (label == last) text += " " + node;
+      else text += (last < 0 ? " " : "; ") + std::to_string(label) + " = " + node;
+      last = label;
+    }
+    out << text << "}\n";
   }
-  text += "}\n";
-  if (context.labels.empty()) text.clear();
-  for (const function_result* f : functions) text += f->listing;
-  return text;
+  for (const function_result* f : functions) out << f->listing;
 }
 
 }  // namespace
 
-std::string format_functions(output_format format, const std::vector<const function_result*>& functions,
-                             const format_context& context) {
+void write_functions(std::ostream& out, output_format format, const std::vector<const function_result*>& functions,
+                     const format_context& context) {
   switch (format) {
     case output_format::listing:
-      return listing_form(functions, context);
+      write_listing(out, functions, context);
+      return;
     case output_format::maxima:
-      return cas_form(true, functions, context);
+      write_cas(out, true, functions, context);
+      return;
     case output_format::sympy:
-      return cas_form(false, functions, context);
-    case output_format::latex: {
-      std::string text = "\\begin{align}\n";
-      for (std::size_t k = 0; k < functions.size(); ++k) {
-        const function_result& f = *functions[k];
-        text += latex_function_name(f.row) + " &= " + latex_fraction(f, context) +
-                (k + 1 < functions.size() ? " \\\\\n" : "\n");
-      }
-      return text + "\\end{align}\n";
-    }
+      write_cas(out, false, functions, context);
+      return;
+    case output_format::latex:
+      out << "\\begin{align}\n";
+      for (std::size_t k = 0; k < functions.size(); ++k)
+        out << latex_function_name(functions[k]->row) << " &= " << latex_fraction(*functions[k], context)
+            << (k + 1 < functions.size() ? " \\\\\n" : "\n");
+      out << "\\end{align}\n";
+      return;
     case output_format::json: {
-      std::string text = "{\"title\": " + json_string(context.title) + ", \"nodes\": {";
+      out << "{\"title\": " << json_string(context.title) << ", \"nodes\": {";
       for (std::size_t k = 0; k < context.labels.size(); ++k)
-        text += (k ? ", " : "") + json_string(context.labels[k].first) + ": " + std::to_string(context.labels[k].second);
-      text += "},\n \"functions\": [";
+        out << (k ? ", " : "") << json_string(context.labels[k].first) << ": " << context.labels[k].second;
+      out << "},\n \"functions\": [";
       for (std::size_t k = 0; k < functions.size(); ++k) {
         const function_result& f = *functions[k];
-        text += std::string(k ? ",\n  " : "\n  ") + "{\"name\": " + json_string(function_label(f.row)) +
-                ", \"numerator\": " + json_polynomial(f.numerator, context) +
-                ", \"denominator\": " + json_polynomial(f.denominator, context) + "}";
+        out << (k ? ",\n  " : "\n  ") << "{\"name\": " << json_string(function_label(f.row))
+            << ", \"numerator\": " << json_polynomial(f.numerator, context)
+            << ", \"denominator\": " << json_polynomial(f.denominator, context) << "}";
       }
-      return text + "]}\n";
+      out << "]}\n";
+      return;
     }
   }
-  return {};
+}
+
+std::vector<std::string> deck_symbols(const engine_run& run, const std::map<std::string, std::string>& display_of) {
+  std::vector<std::string> out;
+  for (const std::string& native : run.symbols) {
+    const auto found = display_of.find(native);
+    out.push_back(found == display_of.end() ? native : found->second);
+  }
+  return out;
 }
 
 bool numeric_functions(const std::vector<const function_result*>& functions, const format_context& context,
@@ -334,16 +356,16 @@ bool numeric_functions(const std::vector<const function_result*>& functions, con
     for (int side = 0; side < 2; ++side) {
       const term_polynomial& poly = side == 0 ? f->numerator : f->denominator;
       numeric::polynomial& coefficients = side == 0 ? n.numerator : n.denominator;
-      coefficients.assign(poly.by_power.size(), 0.0);
-      for (std::size_t p = 0; p < poly.by_power.size(); ++p)
-        for (const term& t : poly.by_power[p]) {
-          if (!t.symbols.empty()) {
-            message = n.name + " still holds the symbol " + display_name(context, t.symbols[0].first) +
-                      ": a numeric result needs every value substituted";
-            return false;
-          }
-          coefficients[p] += t.coefficient;
+      for (std::size_t k = 0; k < poly.size(); ++k) {
+        if (poly.first[k] != poly.first[k + 1]) {
+          message = n.name + " still holds the symbol " + display_name(context, poly.factors_begin(k)->symbol) +
+                    ": a numeric result needs every value substituted";
+          return false;
         }
+        const auto p = static_cast<std::size_t>(poly.power[k]);
+        if (coefficients.size() <= p) coefficients.resize(p + 1, 0.0);
+        coefficients[p] += poly.coefficient[k];
+      }
     }
     out.push_back(std::move(n));
   }

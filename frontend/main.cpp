@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -108,6 +109,7 @@ int run(const options& opts) {
     return option_error("--ac: " + message);
 
   format_context context;
+  std::map<std::string, std::string> display_of;
   std::string native_text;
   if (opts.native_input) {
     for (int r : rows) native_text += std::string("p ") + function_label(r) + "\n";
@@ -138,12 +140,15 @@ int run(const options& opts) {
     }
     native_text = native.text;
     context.title = deck.title;
-    context.display_of = native.display_of;
+    display_of = native.display_of;
     context.labels = native.labels;
   }
 
+  const bool print_functions = !numeric_output || opts.format_given;
   engine_run result;
-  run_engine(native_text, result);
+  const bool listing = print_functions && opts.format == output_format::listing;
+  run_engine(native_text, listing, !listing || numeric_output, result);
+  context.symbols = deck_symbols(result, display_of);
   if (opts.native_input && result.netlists > 1)
     warn(location{file_name, 0}, "the input holds more than one netlist; only the first is analysed");
   std::vector<const function_result*> functions;
@@ -154,7 +159,7 @@ int run(const options& opts) {
     if (!found)
       return report(diagnostic{location{file_name, 0}, function_label(r) + " was not computed; the analysis said:" +
                                                            engine_messages(result.output)});
-    if (found->denominator.by_power.empty())
+    if (!found->defined)
       warn(location{file_name, 0}, function_label(r) + " is not defined for this network: its denominator is 0");
     functions.push_back(found);
   }
@@ -165,7 +170,7 @@ int run(const options& opts) {
   if (!opts.plot.empty() && numeric::write_bode_plot(opts.plot, numbers, sweep, message) != 0)
     return option_error("--plot: " + message);
 
-  if (!numeric_output || opts.format_given) std::cout << format_functions(opts.format, functions, context);
+  if (print_functions) write_functions(std::cout, opts.format, functions, context);
   if (!opts.ac.empty()) std::cout << numeric::ac_csv(numbers, sweep);
   if (opts.poles || opts.zeros) std::cout << numeric::roots_report(numbers, opts.poles, opts.zeros);
   std::cout.flush();

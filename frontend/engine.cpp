@@ -110,7 +110,9 @@ void run_engine(const std::string& native_text, bool keep_listing, bool keep_ter
   output::observer.finished = observe;
   console::read_from_memory(native_text.data(), native_text.size());
   console::capture_output(&run.output);
+  console::capture_warnings(&run.warnings);
   app::run_program();
+  console::capture_warnings(nullptr);
   console::capture_output(nullptr);
   console::read_from_stdin();
   output::observer.finished = nullptr;

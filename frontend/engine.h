@@ -55,6 +55,7 @@ struct engine_run {
   std::vector<function_result> functions;  // of the first netlist, in the order printed
   std::vector<std::string> symbols;        // native name of each symbol index the terms use
   std::string output;                      // the engine's printed text since the last function began
+  std::string warnings;                    // its warning lines, "PROGRAM: line N: warning: TEXT\n"
   int netlists = 0;                        // netlists that printed a function
 };
 

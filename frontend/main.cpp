@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -84,6 +86,39 @@ std::string engine_messages(const std::string& output) {
   return text;
 }
 
+// The engine's warnings in the front end's form: a native file's lines are
+// the user's, a deck's native netlist is the front end's own (its line
+// numbers would mean nothing), so those name the deck alone.
+// Node labels in a warning about a deck ("terminals 3 and 0") are given
+// as the deck's node names.
+std::string with_node_names(const std::string& text, const std::vector<std::pair<std::string, int>>& labels) {
+  static const std::regex terminals("(terminals? )(\\d+)( and )?(\\d+)?");
+  auto name = [&](const std::string& digits) {
+    for (const auto& [node, label] : labels)
+      if (std::to_string(label) == digits) return node;
+    return digits;
+  };
+  std::smatch m;
+  if (!std::regex_search(text, m, terminals)) return text;
+  std::string replaced = m[1].str() + name(m[2].str());
+  if (m[4].matched) replaced += m[3].str() + name(m[4].str());
+  return m.prefix().str() + replaced + m.suffix().str();
+}
+
+void pass_on_warnings(const std::string& warnings, const std::string& file_name, bool native_input,
+                      const std::vector<std::pair<std::string, int>>& labels) {
+  std::istringstream in(warnings);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t mark = line.find("warning: ");
+    if (mark == std::string::npos) continue;
+    const std::string text = native_input ? line.substr(mark + 9) : with_node_names(line.substr(mark + 9), labels);
+    int number = 0;
+    const std::size_t at = line.find(": line ");
+    if (native_input && at != std::string::npos && at < mark) number = std::atoi(line.c_str() + at + 7);
+    warn(location{file_name, number}, native_input ? text : "in the analysis: " + text);
+  }
+}
+
 int run(const options& opts) {
   std::string input, message;
   if (!read_input(opts.file, input, message)) return option_error(message);
@@ -112,7 +147,8 @@ int run(const options& opts) {
   std::map<std::string, std::string> display_of;
   std::string native_text;
   if (opts.native_input) {
-    for (int r : rows) native_text += std::string("p ") + function_label(r) + "\n";
+    // On the first line, so that the engine's line numbers are the file's.
+    for (int r : rows) native_text += std::string("p ") + function_label(r) + " ";
     native_text += input;
   } else {
     native_request request;
@@ -149,6 +185,7 @@ int run(const options& opts) {
   const bool listing = print_functions && opts.format == output_format::listing;
   run_engine(native_text, listing, !listing || numeric_output, result);
   context.symbols = deck_symbols(result, display_of);
+  pass_on_warnings(result.warnings, file_name, opts.native_input, context.labels);
   if (opts.native_input && result.netlists > 1)
     warn(location{file_name, 0}, "the input holds more than one netlist; only the first is analysed");
   std::vector<const function_result*> functions;

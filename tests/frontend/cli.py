@@ -46,6 +46,16 @@ def main():
                                "r1 1 2 c1 2 0 f 1 0 2 0 e r2 1 2 c2 2 0 f 1 0 2 0 e")
     checks.check(code == 0 and out == "H_g21 : (1)/(1 + (r1*c1)*s);\n" and "only the first" in err,
                  "native, two netlists: %r %r" % (out, err))
+    # The engine's warnings: a native file's with its lines, a deck's without.
+    code, out, err = felib.run(programs.brantel, ["--native", "--format", "maxima", "DECK"],
+                               "r1 1 2\nv 1.2.3\nf 1 0 2 0 e")
+    checks.check(code == 0 and re.search(r"^\S*deck.cir:2: warning: value '1\.2\.3'", err, re.M) and
+                 "brantel47b" not in err, "native warning: %r" % err)
+    code, out, err = felib.run(programs.brantel, ["--out", "out,0", "--in", "x,0", "--format", "maxima"],
+                               "t\nR1 in out 1k\nI1 x 0 1\n", )
+    checks.check(code == 0 and "brantel47b" not in err and
+                 re.search(r"deck.cir: warning: in the analysis: .*port 1 .*terminals x and 0", err),
+                 "deck warning: %r" % err)
     code, out, err = felib.run(programs.brantel, ["--native", "DECK"], "r1 1 2 c1 2 0 e")
     checks.check(code == 1 and "was not computed" in err and "port node indication" in err,
                  "native without port statement: %r" % err)

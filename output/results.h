@@ -38,6 +38,7 @@ struct result_observer {
                    int lowest_power) = nullptr;
 };
 extern result_observer observer;
+
 // With take_over the copy still obtains its three blocks, so the requests
 // and their failures are those of a copy, but it swaps them with the
 // source's: the copy gets the source's rows, and the source is left empty

@@ -40,11 +40,14 @@ bool number_at(const std::string& text, std::size_t& pos, double& value) {
   const char c = *start;
   if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) return false;
   if (c == '.' && !std::isdigit(static_cast<unsigned char>(start[1]))) return false;
-  char* end = nullptr;
-  value = std::strtod(start, &end);
-  // strtod also reads "inf", "nan" and hexadecimal numbers, none of them SPICE's.
+  // The text is cut to digits, point and exponent before strtod reads it:
+  // by itself it would take "inf", "nan" and hexadecimal numbers too.
   std::size_t k = pos;
-  while (k < text.size() && (std::isdigit(static_cast<unsigned char>(text[k])) || text[k] == '.')) ++k;
+  bool point = false;  // a second point ends the number ("1.2.3" is no number)
+  while (k < text.size() && (std::isdigit(static_cast<unsigned char>(text[k])) || (text[k] == '.' && !point))) {
+    if (text[k] == '.') point = true;
+    ++k;
+  }
   if (k < text.size() && (text[k] == 'e' || text[k] == 'E')) {
     std::size_t e = k + 1;
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
@@ -57,7 +60,6 @@ bool number_at(const std::string& text, std::size_t& pos, double& value) {
   value *= scale_at(text, k);
   while (k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
   pos = k;
-  (void)end;
   return true;
 }
 

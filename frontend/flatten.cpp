@@ -87,6 +87,11 @@ struct expander {
 
   bool element_line(const logical_line& line, const std::vector<std::string>& words, const call_context& context) {
     const std::string& name = words[0];
+    if (name[0] == '.')
+      return fail(line.where, lower(name) + " inside a called subcircuit cannot be read: " +
+                                  (lower(name) == ".model" ? "device models describe nonlinear elements; write the "
+                                                             "element's small-signal model in its place"
+                                                           : "only elements, calls and .param can be"));
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
     const auto unmapped = unmapped_elements.find(letter);
     if (unmapped != unmapped_elements.end())

@@ -39,10 +39,10 @@ std::string lower(const std::string& text) {
 }
 
 void split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,
-                         std::vector<logical_line>& lines) {
+                         std::vector<logical_line>& lines, bool has_title) {
   std::size_t start = 0;
   int number = 0;
-  bool first = true;
+  bool first = has_title;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();

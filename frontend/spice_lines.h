@@ -10,11 +10,12 @@
 
 namespace frontend {
 
-// The deck's lines after the title: comments ("*" lines, "; ..." and
+// The lines of a deck or an included file: comments ("*" lines, "; ..." and
 // " $ ..." to the end of a line) removed, "+" continuations joined to the
-// line they continue, blank lines dropped. The first line is the title.
+// line they continue, blank lines dropped. With has_title (a deck, not an
+// included file) the first line is the title.
 void split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,
-                         std::vector<logical_line>& lines);
+                         std::vector<logical_line>& lines, bool has_title);
 
 // The words of a line: blanks, commas and parentheses separate them (a
 // parenthesis is a word of its own), "{...}" is one word with its braces,

@@ -2,7 +2,11 @@
 // definitions. Element lines are kept, with their places, for the expansion
 // of the hierarchy (flatten.cpp), which reads them in the scope of each call.
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,10 +35,8 @@ const std::set<std::string> ignored_controls = {
 
 // What the front end cannot read, with what to do instead.
 const std::map<std::string, std::string> refused_controls = {
-    {".include", "the front end reads one self-contained deck: copy the subcircuits the deck calls into it "
-                 "(an op-amp model can be replaced by an ideal op-amp with --nullor NAME)"},
-    {".inc", "the front end reads one self-contained deck: copy the subcircuits the deck calls into it"},
-    {".lib", "the front end reads one self-contained deck: copy the subcircuits the deck calls into it"},
+    {".lib", "library sections are not read: .include the file that holds the subcircuits the deck calls, or "
+             "copy them into the deck"},
     {".model", "device models describe nonlinear elements; write the element's small-signal model "
                "(R, C, G, ...) in its place"},
     {".func", "user functions are not supported: write the expression in place"},
@@ -169,6 +171,12 @@ bool read_structure(const std::vector<logical_line>& lines, deck_structure& stru
       (open.empty() ? structure.top : open.back()->body).push_back(line);
       continue;
     }
+    if (!open.empty() && keyword != ".end") {
+      // Judged where the definition is called: a model library's .model
+      // lines stand in subcircuits that a deck may never call.
+      open.back()->body.push_back(line);
+      continue;
+    }
     if (keyword == ".title") {
       // It names the deck in place of the first line.
       const std::size_t at = lower(line.text).find(".title");
@@ -220,10 +228,59 @@ bool looks_like_element(const std::string& title) {
   return false;
 }
 
+constexpr int max_include_depth = 8;
+
+// The lines of .include files in place of the .include lines, as SPICE
+// reads them: a path relative to the including file's folder, a file
+// without a title line; a .end in it ends only that file. A schematic
+// editor's deck includes the model files of its parts: their subcircuits
+// are read only where the deck calls them (and not at all for the
+// --nullor one), but an element or .model outside a subcircuit is read as
+// in the deck itself.
+bool with_includes(const std::vector<logical_line>& lines, const std::string& folder, int depth,
+                   std::vector<logical_line>& out, diagnostic& error) {
+  for (const logical_line& line : lines) {
+    const std::string keyword = lower(split_words(line.text)[0]);
+    if (keyword != ".include" && keyword != ".inc") {
+      out.push_back(line);
+      continue;
+    }
+    std::string name = line.text.substr(lower(line.text).find(keyword) + keyword.size());
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+      name = name.substr(1, name.size() - 2);
+    if (name.empty()) return fail(error, line.where, keyword + " needs a file name");
+    if (depth >= max_include_depth)
+      return fail(error, line.where, keyword + " files nest deeper than " + std::to_string(max_include_depth) +
+                                         " (a file that includes itself?)");
+    const std::string path = name[0] == '/' ? name : folder + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(error, line.where, keyword + ": cannot read " + path + ": " + std::strerror(errno));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string unused_title;
+    std::vector<logical_line> included;
+    split_logical_lines(text, path, unused_title, included, false);
+    std::vector<logical_line> before_end;
+    for (const logical_line& l : included) {
+      if (lower(split_words(l.text)[0]) == ".end") break;
+      before_end.push_back(l);
+    }
+    const std::size_t slash = path.rfind('/');
+    if (!with_includes(before_end, slash == std::string::npos ? "." : path.substr(0, slash), depth + 1, out, error))
+      return false;
+  }
+  return true;
+}
+
 int read_spice_deck(const std::string& text, const std::string& file_name, const std::string& nullor_subckt,
                     flat_deck& deck, diagnostic& error) {
+  std::vector<logical_line> deck_lines;
+  split_logical_lines(text, file_name, deck.title, deck_lines, true);
+  const std::size_t slash = file_name.rfind('/');
+  const std::string folder = file_name == "<stdin>" || slash == std::string::npos ? "." : file_name.substr(0, slash);
   std::vector<logical_line> lines;
-  split_logical_lines(text, file_name, deck.title, lines);
+  if (!with_includes(deck_lines, folder, 0, lines, error)) return 1;
   if (looks_like_element(deck.title))
     warn(location{file_name, 1}, "the first line is the title and is not read as an element: \"" + deck.title + "\"");
   lines = without_control_blocks(lines);

@@ -22,9 +22,14 @@ class Programs:
         self.filter = os.path.abspath(argv[2])
 
 
-def run(program, args, deck=None, stdin=None):
-    """(exit status, stdout, stderr) of a run on a deck written to a file."""
+def run(program, args, deck=None, stdin=None, files=None):
+    """(exit status, stdout, stderr) of a run on a deck written to a file;
+    files: further files beside it, by name."""
     with tempfile.TemporaryDirectory() as tmp:
+        for name, text in (files or {}).items():
+            os.makedirs(os.path.dirname(os.path.join(tmp, name)), exist_ok=True)
+            with open(os.path.join(tmp, name), "w") as fh:
+                fh.write(text)
         argv = [program] + list(args)
         if deck is not None:
             path = os.path.join(tmp, "deck.cir")

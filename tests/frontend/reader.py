@@ -120,6 +120,20 @@ CASES.append(("beyond the filters' tables", ["--out", "n%d,0" % (CHAIN - 1)],
               "g21", "S['R%d']/sum(S['R%%d' %% k] for k in range(1, %d))" % (CHAIN, CHAIN + 1), None))
 
 
+# Included files, as a schematic editor's netlister writes them: a model
+# library whose op-amp (transistors, .model inside) --nullor replaces, and a
+# file of parameters and a subcircuit, in a folder of its own.
+FILES = {
+    "models/opamps.lib": "* vendor models\n.subckt LM358 p n vcc vee out\nQ1 a p e qn\n.model qn NPN(bf=100)\n"
+                         ".ends\n.include parts.inc\n",
+    "models/parts.inc": ".param rf=10k\n.subckt load a\nRl a 0 {rf}\n.ends\n.end\nthis line is after .end\n",
+}
+CASES.append(("include", ["--nullor", "lm358"],
+              deck('.include "models/opamps.lib"', "Vin in 0 AC 1", "R1 n 0 1k", "R2 n out {rf}",
+                   "XU1 in n vcc vee out LM358", "X2 out load"),
+              "g21", "1 + S['R2']/S['R1']", None))
+
+
 def main():
     programs = felib.Programs(sys.argv)
     checks = felib.Checks()
@@ -129,7 +143,7 @@ def main():
             args = args + ["--out", "out,0"]
         if "-f" not in args:
             args = args + ["-f", function]
-        code, out, err = felib.run(programs.brantel, args + ["--format", "json"], text)
+        code, out, err = felib.run(programs.brantel, args + ["--format", "json"], text, files=FILES)
         checks.check(code == 0, "%s: exit %d: %s" % (name, code, err))
         if code != 0:
             continue

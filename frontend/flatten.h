@@ -16,6 +16,7 @@ struct deck_structure {
   std::string nullor;                            // subcircuit whose calls are ideal op-amps
   bool ended = false;                            // a .end line was read
   std::string title;                             // of a .title line, "" without one
+  std::string deck_file;                         // the deck's name (lines of included files have theirs)
 };
 
 bool read_structure(const std::vector<logical_line>& lines, deck_structure& structure, diagnostic& error);

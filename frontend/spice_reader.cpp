@@ -189,6 +189,12 @@ bool read_structure(const std::vector<logical_line>& lines, deck_structure& stru
       warn(line.where, keyword + " ignored (it asks for a simulator's analysis or output, not a part of the network)");
       continue;
     }
+    if (keyword == ".model" && line.where.file != structure.deck_file) {
+      // A model library's models: only an element that uses one could go
+      // wrong, and every such element is refused at its own line.
+      warn(line.where, ".model ignored (no element the front end reads uses a device model)");
+      continue;
+    }
     const auto refused = refused_controls.find(keyword);
     if (refused != refused_controls.end())
       return fail(error, line.where, keyword + " cannot be read: " + refused->second);
@@ -285,6 +291,7 @@ int read_spice_deck(const std::string& text, const std::string& file_name, const
     warn(location{file_name, 1}, "the first line is the title and is not read as an element: \"" + deck.title + "\"");
   lines = without_control_blocks(lines);
   deck_structure structure;
+  structure.deck_file = file_name;
   if (!read_structure(lines, structure, error)) return 1;
   if (structure.top.empty()) {
     error = {location{file_name, 0}, "the deck holds no elements"};

@@ -124,7 +124,7 @@ CASES.append(("beyond the filters' tables", ["--out", "n%d,0" % (CHAIN - 1)],
 # library whose op-amp (transistors, .model inside) --nullor replaces, and a
 # file of parameters and a subcircuit, in a folder of its own.
 FILES = {
-    "models/opamps.lib": "* vendor models\n.subckt LM358 p n vcc vee out\nQ1 a p e qn\n.model qn NPN(bf=100)\n"
+    "models/opamps.lib": "* vendor models\n.model q2n NPN(bf=200)\n.subckt LM358 p n vcc vee out\nQ1 a p e qn\n.model qn NPN(bf=100)\n"
                          ".ends\n.include parts.inc\n",
     "models/parts.inc": ".param rf=10k\n.subckt load a\nRl a 0 {rf}\n.ends\n.end\nthis line is after .end\n",
 }

@@ -252,6 +252,15 @@ struct builder {
         return fail(location{}, "--symbolic: " + name + " has no value to keep symbolic");
     }
 
+    // An AC source that is not the excitation is set to zero like the others;
+    // with --in elsewhere that is likely not what the deck's author meant.
+    for (const element& e : deck.elements)
+      if ((e.kind == element_kind::voltage_source || e.kind == element_kind::current_source) && e.has_ac &&
+          &e != port_source)
+        warn(e.where, e.display + " has an AC value but is set to zero (" +
+                          (e.kind == element_kind::voltage_source ? "a short" : "open") +
+                          "): only the source at port 1 excites the network");
+
     // Sense chains of the V sources, one short per F or H that senses it.
     for (const element& e : deck.elements)
       if (e.kind == element_kind::cccs || e.kind == element_kind::ccvs) ++sensed_by_count[e.control];

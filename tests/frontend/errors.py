@@ -110,6 +110,8 @@ CASES.append(("too large", ["--out", "n157,0"],
 
 # Runs that succeed but warn.
 WARNINGS = [
+    ("AC source set to zero", ["--in", "a,0"], deck("V1 in 0 AC 1", "R1 in a 1k", "R2 a out 1k", "C1 out 0 1n"),
+     r"deck.cir:2: warning: V1 has an AC value but is set to zero \(a short\)"),
     ("element as title", [], "R0 x in 1k\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 1n\n",
      r"deck.cir:1: warning: the first line is the title and is not read as an element: \"R0 x in 1k\""),
     ("analysis line", [], deck("V1 in 0 AC 1", "R1 in out 1k", "C1 out 0 1n", ".tran 1u 1m", ".ac dec 10 1 1k"),

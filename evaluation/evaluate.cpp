@@ -87,7 +87,7 @@ void warn_printed(int r) {
 // row of the phase reads.
 void print_row(const parameter_row& row, int r, bool (*printed)(const parameter_row&, int)) {
   output::print_tree_buf(row.sign, row.num_topofun, row.den_topofun, !read_after(r, row.num_topofun, printed),
-                         !read_after(r, row.den_topofun, printed));
+                         !read_after(r, row.den_topofun, printed), r);
   warn_printed(r);
 }
 

@@ -21,6 +21,7 @@ std::int32_t cancel_sign = -1;
 std::int32_t cancel_gcd = 0;
 std::int32_t lowest_power = INT32_MAX;
 printed_function last_printed;
+result_observer observer;
 
 namespace {
 
@@ -135,7 +136,7 @@ int copy_term_store(int sign, int destination_slot, int source_topofun, bool tak
   return 0;
 }
 
-int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bool den_last) {
+int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bool den_last, int row) {
   last_printed = printed_function{};
   if (!is_topofun(num_topofun) || !is_topofun(den_topofun)) return 1;
   if (traced(bit::entries)) console::write("print_tree_buf entered\n");
@@ -173,6 +174,7 @@ int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last, bo
     return 1;
   }
 
+  if (observer.finished) observer.finished(row, trees::numerator_store(), trees::denominator_store(), lowest_power);
   const bool rational = ground::rational_output();
   console::write(rational ? "\n Function =\n  ((\n" : "\n Numerator:\n");
   const body_summary numerator = print_poly(trees::numerator_store());

@@ -21,7 +21,24 @@ extern std::int32_t lowest_power;  // lowest power of s holding a nonzero coeffi
 // num_last and den_last tell it that no later function of the phase reads
 // that formula's store: its working copy then takes the store's blocks
 // over instead of copying them (see copy_term_store).
-int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last = false, bool den_last = false);
+// row is the catalogue row being printed (-1 when the caller has none); it
+// only reaches the result observer below.
+int print_tree_buf(int sign, int num_topofun, int den_topofun, bool num_last = false, bool den_last = false,
+                   int row = -1);
+
+// A program that runs the engine in-process reads its results here instead
+// of from the printed text: when `finished` is set, print_tree_buf calls it
+// for every function it prints, with the catalogue row and the two working
+// stores as they are printed (corrected, cancelled and evaluated: a term
+// shows iff its termvalue is not 0, at power p - lowest_power, with the
+// symbols m < symbol_span of nonzero exponent). The stores are released
+// right after the call. The filters never set it.
+struct result_observer {
+  void (*finished)(int row, const trees::term_store& numerator, const trees::term_store& denominator,
+                   int lowest_power) = nullptr;
+};
+extern result_observer observer;
+
 // With take_over the copy still obtains its three blocks, so the requests
 // and their failures are those of a copy, but it swaps them with the
 // source's: the copy gets the source's rows, and the source is left empty

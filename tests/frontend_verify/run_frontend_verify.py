@@ -61,7 +61,7 @@ def generated_items(first, last):
 
 def run_front_end(program, item, path):
     args = [program, "--ac", item["sweep"], "--in", ",".join(item["inp"]),
-            "--out", ",".join(item["out"]), "-f", "g21", path]
+            "--out", ",".join(item["out"]), "-f", "g21"] + item.get("args", []) + [path]
     try:
         proc = subprocess.run(args, capture_output=True, text=True, timeout=120)
     except subprocess.TimeoutExpired:

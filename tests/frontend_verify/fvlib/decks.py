@@ -4,7 +4,8 @@ Every deck is a chain of sections from port 1 (a unit AC source) to port 2,
 each section drawn from a menu that together uses every element kind the
 front end reads: R, L, C; G (VCCS), E (VCVS), F (CCCS) and H (CCVS) sensed
 through 0 V sources; K coupling two inductors (both dot orientations); the
-ideal op-amp as an E source of gain inf (inverting and non-inverting
+ideal op-amp as an E source of gain inf or as the call of a subcircuit
+that --nullor names (inverting and non-inverting
 stages); subcircuits, nested ones among them; named nodes (mixed case, and
 "gnd" for ground); values with scale suffixes and units ("4.7kOhm", "22nF",
 "1Meg", "10M" for milli, "mil"), .param and {expressions}; supply sources
@@ -21,8 +22,8 @@ SUFFIXES = [(1e12, "t"), (1e9, "g"), (1e6, "meg"), (1e3, "k"), (1.0, ""), (1e-3,
             (1e-6, "u"), (1e-9, "n"), (1e-12, "p"), (1e-15, "f")]
 UNITS = {"R": ["Ohm", "ohm"], "C": ["F"], "L": ["H"], "G": ["S"]}
 
-KINDS = ["R", "L", "C", "G", "E", "F", "H", "K", "opamp", "subckt", "subckt_nested",
-         "param", "suffix", "unit", "named_node", "zeroed_source"]
+KINDS = ["R", "L", "C", "G", "E", "F", "H", "K", "opamp", "nullor_subckt", "subckt",
+         "subckt_nested", "param", "suffix", "unit", "named_node", "zeroed_source"]
 
 
 def _mantissa_text(m):
@@ -40,6 +41,8 @@ class Deck:
         self.kinds = set()
         self.node_count = 0
         self.defined_subckts = set()
+        self.nullor = None      # the op-amp subcircuit's name for --nullor
+        self.supplies = None    # its supply nodes, where it has five pins
 
     def name(self, letter):
         self.counters[letter] = self.counters.get(letter, 0) + 1
@@ -263,6 +266,32 @@ def sec_noninverting(d, a):
     return o
 
 
+def sec_nullor_call(d, a):
+    """An op-amp as a call of a subcircuit that --nullor names: three pins
+    (in+, in-, out) or five (in+, in-, v+, v-, out) with the supplies on
+    zeroed sources. For ngspice the subcircuit is an E source of gain inf."""
+    if d.nullor is None:
+        d.nullor = d.rng.choice(["opamp", "OA1", "ua741", "Ideal_OA"])
+        if d.rng.random() < 0.5:
+            _subckt(d, d.nullor, ["inp", "inn", "out"], ["E1 out 0 inp inn inf"])
+        else:
+            _subckt(d, d.nullor, ["inp", "inn", "vp", "vn", "out"], ["E1 out 0 inp inn inf"])
+            d.supplies = ("vcc", "vee")
+            d.add("Vcc vcc 0 dc 15", ["zeroed_source"])
+            d.add("Vee vee 0 dc -15", ["zeroed_source"])
+    supply = " %s %s" % d.supplies if d.supplies else ""
+    m, o = d.node(), d.node()
+    call = d.rng.choice([d.nullor, d.nullor.lower(), d.nullor.upper()])
+    d.resistor(o, m)
+    if d.rng.random() < 0.5:
+        d.resistor(a, m)             # inverting
+        d.add("%s 0 %s%s %s %s" % (d.name("X"), m, supply, o, call), ["nullor_subckt"])
+    else:
+        d.resistor(m, d.ground())    # non-inverting
+        d.add("%s %s %s%s %s %s" % (d.name("X"), d.ref(a), m, supply, o, call), ["nullor_subckt"])
+    return o
+
+
 def _subckt(d, name, ports, body):
     d.subckts.append([".subckt %s %s" % (name, " ".join(ports))] + body + [".ends %s" % name])
     d.defined_subckts.add(name)
@@ -313,7 +342,7 @@ def sec_nested(d, a):
 
 SECTIONS = [sec_rc_lowpass, sec_cr_highpass, sec_rlc, sec_tank, sec_bridged_t, sec_vcvs,
             sec_vccs, sec_cccs, sec_ccvs, sec_transformer, sec_inverting, sec_noninverting,
-            sec_subckt, sec_nested]
+            sec_subckt, sec_nested, sec_nullor_call]
 
 SWEEPS = ["dec 5 10 1meg", "dec 10 100 100k", "dec 4 1 10meg", "dec 3 1k 1g", "oct 3 100 102.4k",
           "lin 11 1k 11k", "dec 6 10 1MEG"]
@@ -321,7 +350,8 @@ SWEEPS = ["dec 5 10 1meg", "dec 10 100 100k", "dec 4 1 10meg", "dec 3 1k 1g", "o
 
 def generate(seed):
     """Returns a dict: text (the deck), inp, out (node pairs of the ports),
-    sweep (the .ac text), kinds (what the deck uses)."""
+    sweep (the .ac text), kinds (what the deck uses), args (further
+    options of the front end: --nullor NAME where an op-amp is a call)."""
     rng = random.Random(seed)
     d = Deck(rng)
     inp = d.rng.choice(["in", "IN1", "vin", "src"])
@@ -343,7 +373,8 @@ def generate(seed):
     count = rng.randint(1, 3)
     sections = [first] + [rng.choice(SECTIONS) for _ in range(count)]
     rng.shuffle(sections)
-    if sum(1 for s in sections if s in (sec_inverting, sec_noninverting)) > 2:
+    opamps = (sec_inverting, sec_noninverting, sec_nullor_call)
+    if sum(1 for s in sections if s in opamps) > 2:
         sections = [s for s in sections if s not in (sec_inverting,)] or [sec_rc_lowpass]
     for sec in sections:
         node = sec(d, node)
@@ -373,4 +404,5 @@ def generate(seed):
     lines += d.lines
     lines.append(".end")
     return {"text": "\n".join(lines) + "\n", "inp": port1, "out": port2,
-            "sweep": rng.choice(SWEEPS), "kinds": sorted(d.kinds)}
+            "sweep": rng.choice(SWEEPS), "kinds": sorted(d.kinds),
+            "args": ["--nullor", d.nullor] if d.nullor else []}

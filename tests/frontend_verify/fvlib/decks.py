@@ -5,9 +5,8 @@ each section drawn from a menu that together uses every element kind the
 front end reads: R, L, C; G (VCCS), E (VCVS), F (CCCS) and H (CCVS) sensed
 through 0 V sources; K coupling two inductors (both dot orientations); the
 ideal op-amp as an E source of gain inf or as the call of a subcircuit
-that --nullor names (inverting and non-inverting
-stages); subcircuits, nested ones among them; named nodes (mixed case, and
-"gnd" for ground); values with scale suffixes and units ("4.7kOhm", "22nF",
+that --nullor names (inverting and non-inverting stages); subcircuits,
+nested ones among them; named nodes (mixed case, and "gnd" for ground); values with scale suffixes and units ("4.7kOhm", "22nF",
 "1Meg", "10M" for milli, "mil"), .param and {expressions}; supply sources
 that the small-signal view zeroes (a V source a short to ground, an I
 source open). Sections only feed forward and every node is tied to the rest

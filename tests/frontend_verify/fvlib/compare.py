@@ -8,9 +8,12 @@ zero when ngspice's |H| there is
     of it (and its two neighbours): a notch, where the response's relative
     value hangs on the last digits of the element values and of the
     arithmetic on either side; or
-  - below 1e-9 of the largest node voltage of the deck at that frequency
-    (the source is 1 V): the response is then within the rounding of the
-    nodal solution, and ngspice's relative error is no longer small.
+  - below 1e-8 of the largest node voltage of the deck at that frequency
+    (the source is 1 V): ngspice's solution carries an absolute error of
+    some 1e-15 of its largest voltages (the same deck with its element
+    lines in another order, and so other pivots, differs by that much), so
+    a response far down a slope is known to it only to 1e-15 / |H|
+    relative; from 1e-8 on that is 1e-7 at worst.
 Such points are counted as skipped, as is the phase of any point whose
 magnitude is skipped.
 """
@@ -20,7 +23,7 @@ import math
 MAG_TOLERANCE = 1e-6
 PHASE_TOLERANCE = 1e-4
 NOTCH_DEPTH = 1e-5
-SOLUTION_FLOOR = 1e-9
+SOLUTION_FLOOR = 1e-8
 FREQ_TOLERANCE = 1e-9
 
 

@@ -383,6 +383,9 @@ def generate(seed):
         i = rng.randrange(0, len(chain) - 2)
         j = rng.randrange(i + 2, len(chain))
         (d.resistor if rng.random() < 0.5 else d.capacitor)(chain[i], chain[j])
+    # A leakage resistor in the megohms now and then.
+    if rng.random() < 0.3:
+        d.resistor(chain[rng.randrange(1, len(chain))], d.ground(), low=6, high=6)
     # Supplies and bias sources, zeroed for the small-signal analysis.
     if rng.random() < 0.3:
         vdd = d.node()

@@ -9,9 +9,9 @@ no current, and a CCCS that drives j through the output pair (the norator).
 These are the ideal element's equations; no large gain approximates them.
 
 Many decks run in one ngspice process: a control script sources each deck,
-runs its .ac sweep, writes the port-2 node voltages and removes the circuit
-and its vectors before the next one, so that a deck that fails cannot leave
-the previous deck's vectors to be written in its place.
+runs its analyses, writes every vector and removes the circuit and its
+vectors before the next one, so that a deck that fails cannot leave the
+previous deck's vectors to be written in its place.
 """
 
 import os
@@ -66,20 +66,60 @@ def _is_ground(node):
 
 def run_batch(jobs, workdir, ngspice="ngspice", timeout=300):
     """jobs: list of (key, deck text for ngspice, sweep text, (out+, out-)).
-    Returns {key: ([(freq, complex)], None) or (None, reason)}."""
+    Returns {key: ([(freq, v(out+) - v(out-), largest node voltage)], None)
+    or (None, reason)}.
+
+    Two ngspice runs: the sweeps, for the frequencies ngspice takes, and
+    then every one of those frequencies as an analysis of its own. Within
+    one sweep ngspice keeps the pivot order it chose at the first
+    frequency, and decades above it the solution can lose every digit (a
+    response of -262 dB came out as -172 dB); a fresh analysis per point
+    chooses its pivots for that point."""
+    sweeps = _run(jobs, workdir, "sweep", ngspice, timeout,
+                  lambda sweep: ["ac %s" % sweep])
+    points = []
+    for key, deck, sweep, out in jobs:
+        data, error = sweeps[key]
+        if error is None:
+            points.append((key, deck, [f for f, _, _ in data], out))
+    singles = _run(points, workdir, "point", ngspice, timeout,
+                   lambda freqs: [c for f in freqs
+                                  for c in ("ac lin 1 %r %r" % (f, f), "wrdata {data} all",
+                                            "destroy all")])
+    results = {}
+    for key, deck, sweep, out in jobs:
+        data, error = sweeps[key]
+        if error is None:
+            data, error = singles[key]
+            swept = [f for f, _, _ in sweeps[key][0]]
+            if error is None and (len(data) != len(swept) or
+                                  any(abs(p[0] - f) > 1e-12 * f for p, f in zip(data, swept))):
+                data, error = None, "the single points are not the sweep's frequencies"
+        results[key] = (data, error)
+    return results
+
+
+def _run(jobs, workdir, tag, ngspice, timeout, analyses):
+    """One ngspice process for all jobs; analyses(arg) gives the control
+    lines of a job ("{data}" stands for its data file; without it, one
+    wrdata follows them)."""
     script = ["* batch", ".control", "set wr_singlescale", "set wr_vecnames",
-              "option numdgt=15"]
+              "set appendwrite", "option numdgt=15"]
     files = {}
-    for i, (key, deck, sweep, out) in enumerate(jobs):
-        path = os.path.join(workdir, "deck%d.cir" % i)
+    for i, (key, deck, arg, out) in enumerate(jobs):
+        path = os.path.join(workdir, "%s%d.cir" % (tag, i))
         with open(path, "w") as fh:
             fh.write(deck)
-        data = os.path.join(workdir, "out%d.txt" % i)
-        files[key] = (data, out)
-        script += ["echo @@deck %d" % i, "source %s" % path, "ac %s" % sweep,
-                   "wrdata %s all" % data, "destroy all", "remcirc"]
+        data = os.path.join(workdir, "%s%d.txt" % (tag, i))
+        files[key] = data
+        lines = analyses(arg)
+        if not any("{data}" in l for l in lines):
+            lines = lines + ["wrdata {data} all", "destroy all"]
+        script += ["echo @@deck %d" % i, "source %s" % path]
+        script += [l.replace("{data}", data) for l in lines]
+        script += ["remcirc"]
     script += ["echo @@end", ".endc", ".end"]
-    batch = os.path.join(workdir, "batch.cir")
+    batch = os.path.join(workdir, "%s.cir" % tag)
     with open(batch, "w") as fh:
         fh.write("\n".join(script) + "\n")
     try:
@@ -99,8 +139,8 @@ def run_batch(jobs, workdir, ngspice="ngspice", timeout=300):
         elif current is not None:
             sections[current].append(line)
     results = {}
-    for i, (key, deck, sweep, out) in enumerate(jobs):
-        data, _ = files[key]
+    for i, (key, deck, arg, out) in enumerate(jobs):
+        data = files[key]
         trouble = [l.strip() for l in sections.get(i, [])
                    if re.search(r"singular|error|fatal|unknown|not found|cannot", l, re.I)]
         if trouble or not os.path.exists(data):
@@ -119,7 +159,9 @@ def _read_wrdata(path, out):
     each vector; branch currents have '#' in their names)."""
     with open(path) as fh:
         lines = [l for l in fh.read().split("\n") if l.strip()]
+    # Appended writes repeat the header line before their rows.
     names = lines[0].split()[1::2]
+    lines = [lines[0]] + [l for l in lines[1:] if l.split()[0] != "frequency"]
     nodes = {}
     for k, name in enumerate(names):
         if name != "frequency" and "#" not in name:

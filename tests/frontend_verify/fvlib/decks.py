@@ -22,7 +22,10 @@ SUFFIXES = [(1e12, "t"), (1e9, "g"), (1e6, "meg"), (1e3, "k"), (1.0, ""), (1e-3,
 UNITS = {"R": ["Ohm", "ohm"], "C": ["F"], "L": ["H"], "G": ["S"]}
 
 KINDS = ["R", "L", "C", "G", "E", "F", "H", "K", "opamp", "nullor_subckt", "subckt",
-         "subckt_nested", "param", "suffix", "unit", "named_node", "zeroed_source"]
+         "subckt_nested", "param", "suffix", "unit", "named_node", "zeroed_source", "layout"]
+
+COMMENTS = ["* a comment line", "*", "* R1 in out 1k (a commented-out element)",
+            "*.param not=1"]
 
 
 def _mantissa_text(m):
@@ -70,6 +73,13 @@ class Deck:
         r = self.rng.random()
         if r < 0.12 and kind in ("R", "C", "L"):
             pname = "p%s%d" % (kind.lower(), len(self.params) + 1)
+            earlier = [p for p in self.params if p[0][1] == kind.lower()]
+            if earlier and self.rng.random() < 0.4:
+                # A parameter defined from another (the value drawn afresh).
+                self.params.append((pname, "{%s*%s}" % (self.rng.choice(earlier)[0],
+                                                        self.rng.choice(["2", "0.5", "3"]))))
+                self.kinds.add("param")
+                return "{%s}" % pname
             factor = self.rng.choice([1, 2, 0.5, 10])
             base = v / factor
             self.params.append((pname, self._suffixed(kind, base, units=False)))
@@ -347,6 +357,33 @@ SWEEPS = ["dec 5 10 1meg", "dec 10 100 100k", "dec 4 1 10meg", "dec 3 1k 1g", "o
           "lin 11 1k 11k", "dec 6 10 1MEG"]
 
 
+def _layout(rng, lines, kinds):
+    """Comment lines, trailing ';' comments, tabs and '+' continuation
+    lines, as decks from editors and netlisters have them."""
+    out = []
+    for line in lines:
+        words = line.split(" ")
+        element = line[:1].isalpha()
+        r = rng.random()
+        if r < 0.06:
+            out.append(rng.choice(COMMENTS))
+            kinds.add("layout")
+        if element and len(words) > 3 and r > 0.9:
+            cut = rng.randrange(2, len(words))
+            out.append(" ".join(words[:cut]))
+            out.append("+ " + " ".join(words[cut:]))
+            kinds.add("layout")
+            continue
+        if element and 0.8 < r <= 0.85:
+            line = line + rng.choice([" ; trailing note", "\t; note"])
+            kinds.add("layout")
+        elif element and 0.85 < r <= 0.9:
+            line = line.replace(" ", "\t", 1)
+            kinds.add("layout")
+        out.append(line)
+    return out
+
+
 def generate(seed):
     """Returns a dict: text (the deck), inp, out (node pairs of the ports),
     sweep (the .ac text), kinds (what the deck uses), args (further
@@ -400,11 +437,17 @@ def generate(seed):
         port2 = (out, "0")
     lines = ["* generated deck, seed %d" % seed]
     if d.params:
-        lines.append(".param " + " ".join("%s=%s" % p for p in d.params))
+        # One .param line, or one line per parameter (a parameter defined
+        # from another comes after it either way).
+        if rng.random() < 0.5:
+            lines.append(".param " + " ".join("%s=%s" % p for p in d.params))
+        else:
+            lines += [".param %s=%s" % p for p in d.params]
     for block in d.subckts:
         lines += block
     lines += d.lines
     lines.append(".end")
+    lines = [lines[0]] + _layout(rng, lines[1:], d.kinds)
     return {"text": "\n".join(lines) + "\n", "inp": port1, "out": port2,
             "sweep": rng.choice(SWEEPS), "kinds": sorted(d.kinds),
             "args": ["--nullor", d.nullor] if d.nullor else []}

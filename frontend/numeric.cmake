@@ -2,6 +2,11 @@
 # of its own: the front end links it, and its unit tests use it without the
 # engine. Eigen (Debian libeigen3-dev, headers only) finds the roots; where
 # it is missing the library is left out and BRANTEL_NUMERIC_FOUND is OFF.
+# Included more than once (the top level and the front end's own list), it
+# defines the library once.
+if(TARGET brantel_numeric)
+  return()
+endif()
 find_package(Eigen3 3.3 QUIET NO_MODULE)
 if(TARGET Eigen3::Eigen)
   add_library(brantel_numeric STATIC

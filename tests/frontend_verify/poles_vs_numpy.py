@@ -13,6 +13,7 @@ Needs Debian's python3 with python3-numpy.
     /usr/bin/python3 tests/frontend_verify/poles_vs_numpy.py build/frontend/brantel 1:60
 """
 
+import concurrent.futures
 import json
 import math
 import os
@@ -111,39 +112,46 @@ def main():
             "textbook/sallen_key_lowpass.cir":
                 [2 * math.pi * 1000 * complex(-1 / math.sqrt(2), s / math.sqrt(2))
                  for s in (1, -1)]}
+    def outputs(k, item, work):
+        path = os.path.join(work, "deck%d.cir" % k)
+        with open(path, "w") as fh:
+            fh.write(item["text"])
+        ports = ["--in", ",".join(item["inp"]), "--out", ",".join(item["out"])]
+        ports += item.get("args", [])
+        try:
+            return (report(run([program, "--poles", "--zeros"] + ports + [path])),
+                    json.loads(run([program, "--numeric", "--format", "json"] + ports + [path])))
+        except (RuntimeError, ValueError) as exc:
+            return exc
+
     with tempfile.TemporaryDirectory() as work:
-        for item in items:
-            path = os.path.join(work, "deck.cir")
-            with open(path, "w") as fh:
-                fh.write(item["text"])
-            ports = ["--in", ",".join(item["inp"]), "--out", ",".join(item["out"])]
-            ports += item.get("args", [])
-            try:
-                roots = report(run([program, "--poles", "--zeros"] + ports + [path]))
-                data = json.loads(run([program, "--numeric", "--format", "json"] + ports + [path]))
-            except (RuntimeError, ValueError) as exc:
-                problems.append("%s: %s" % (item["id"], exc))
-                continue
-            for f in data["functions"]:
-                for kind, poly in (("poles", f["denominator"]), ("zeros", f["numerator"])):
-                    got = roots.get((f["name"], kind), "missing")
-                    if got == "missing":
-                        problems.append("%s: no %s of %s reported" % (item["id"], kind, f["name"]))
-                        continue
-                    coeffs = coefficients(poly)
-                    if got is None:
-                        if any(coeffs):
-                            problems.append("%s: %s of %s not given" % (item["id"], kind, f["name"]))
-                        continue
-                    a, s = check_roots("%s %s %s" % (item["id"], f["name"], kind), got, coeffs,
-                                       problems)
-                    agree += a
-                    skipped += s
-            if item["id"] in hand:
-                got = sorted((r[0] for r in roots[("g21", "poles")]), key=lambda z: z.imag)
-                want = sorted(hand[item["id"]], key=lambda z: z.imag)
-                if len(got) != len(want) or any(abs(g - w) > 1e-8 * abs(w) for g, w in zip(got, want)):
-                    problems.append("%s: poles %r, by hand %r" % (item["id"], got, want))
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            results = list(pool.map(lambda ki: outputs(ki[0], ki[1], work), enumerate(items)))
+    for item, result in zip(items, results):
+        if isinstance(result, Exception):
+            problems.append("%s: %s" % (item["id"], result))
+            continue
+        roots, data = result
+        for f in data["functions"]:
+            for kind, poly in (("poles", f["denominator"]), ("zeros", f["numerator"])):
+                got = roots.get((f["name"], kind), "missing")
+                if got == "missing":
+                    problems.append("%s: no %s of %s reported" % (item["id"], kind, f["name"]))
+                    continue
+                coeffs = coefficients(poly)
+                if got is None:
+                    if any(coeffs):
+                        problems.append("%s: %s of %s not given" % (item["id"], kind, f["name"]))
+                    continue
+                a, s = check_roots("%s %s %s" % (item["id"], f["name"], kind), got, coeffs,
+                                   problems)
+                agree += a
+                skipped += s
+        if item["id"] in hand:
+            got = sorted((r[0] for r in roots[("g21", "poles")]), key=lambda z: z.imag)
+            want = sorted(hand[item["id"]], key=lambda z: z.imag)
+            if len(got) != len(want) or any(abs(g - w) > 1e-8 * abs(w) for g, w in zip(got, want)):
+                problems.append("%s: poles %r, by hand %r" % (item["id"], got, want))
     for p in problems:
         print(p)
     print("roots: agree %d disagree %d skipped %d (multiple roots)" % (agree, len(problems), skipped))

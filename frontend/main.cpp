@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "frontend/approx_mode.h"
 #include "frontend/deck.h"
 #include "frontend/engine.h"
 #include "frontend/formats.h"
@@ -157,7 +158,7 @@ int run(const options& opts) {
     if (request.in_given && !node_pair("--in", opts.in, request.in_plus, request.in_minus)) return exit_failure;
     if (!node_pair("--out", opts.out, request.out_plus, request.out_minus)) return exit_failure;
     if (opts.numeric || numeric_output) request.values = substitution::all;
-    if (opts.symbolic_given) {
+    if (opts.symbolic_given && !opts.approx) {
       request.values = substitution::except;
       std::string names = opts.symbolic;
       for (char& c : names)
@@ -165,6 +166,9 @@ int run(const options& opts) {
       std::istringstream words(names);
       for (std::string w; words >> w;) request.symbolic.insert(lower(w));
     }
+    // --approx needs every value at the design point; which symbols stay is
+    // its presentation's choice.
+    if (opts.approx) request.values = substitution::all;
     flat_deck deck;
     diagnostic error;
     if (read_spice_deck(input, file_name, opts.nullor, deck, error) != 0) return report(error);
@@ -178,6 +182,16 @@ int run(const options& opts) {
     context.title = deck.title;
     display_of = native.display_of;
     context.labels = native.labels;
+  }
+
+  if (opts.approx) {
+    approx_input approximation{native_text, file_name, rows, display_of, {}, context};
+    std::string names = opts.symbolic;
+    for (char& c : names)
+      if (c == ',') c = ' ';
+    std::istringstream words(names);
+    for (std::string w; words >> w;) approximation.symbolic.insert(lower(w));
+    return run_approx(opts, approximation);
   }
 
   const bool print_functions = !numeric_output || opts.format_given;

@@ -5,6 +5,8 @@
 
 #include <getopt.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace frontend {
@@ -29,6 +31,9 @@ const char* const usage_text =
     "  --ac SPEC             frequency response as CSV; SPEC is \"dec|oct|lin N FSTART FSTOP\"\n"
     "  --plot FILE           Bode plot of the --ac sweep to FILE.svg or FILE.png\n"
     "  --poles, --zeros      numeric roots of denominator and numerator\n"
+    "  --approx EPS          keep only the largest terms, the function's error at most EPS (0 < EPS < 1)\n"
+    "                        over the band; prints the kept terms and a summary of the error\n"
+    "  --band F1:F2          the band of --approx in Hz (default: a decade beyond the natural frequencies)\n"
     "  --emit-native         print the native netlist the deck becomes, and stop\n"
     "Input:\n"
     "  --native              FILE is a netlist in the native language, not SPICE\n"
@@ -37,7 +42,8 @@ const char* const usage_text =
     "  --help                print this text and stop\n"
     "  --version             print the version and stop\n"
     "\n"
-    "--ac, --plot, --poles and --zeros substitute every value (--numeric is implied).\n"
+    "--ac, --plot, --poles and --zeros substitute every value (--numeric is implied); with --approx\n"
+    "they use the approximate function.\n"
     "Exit status: 0 success, 1 a bad deck or option value, 2 a usage error.\n";
 
 namespace {
@@ -57,6 +63,8 @@ enum option_code : int {
   opt_nullor,
   opt_help,
   opt_version,
+  opt_approx,
+  opt_band,
 };
 
 constexpr option long_options[] = {
@@ -72,6 +80,8 @@ constexpr option long_options[] = {
     {"emit-native", no_argument, nullptr, opt_emit_native},
     {"native", no_argument, nullptr, opt_native},
     {"nullor", required_argument, nullptr, opt_nullor},
+    {"approx", required_argument, nullptr, opt_approx},
+    {"band", required_argument, nullptr, opt_band},
     {"help", no_argument, nullptr, opt_help},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
@@ -92,6 +102,13 @@ std::string option_text(const char* word) {
 int value_error(const std::string& message) {
   std::cerr << "brantel: error: " << message << '\n';
   return exit_failure;
+}
+
+// A whole positive finite number of the text, or false.
+bool read_number(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
 struct format_name {
@@ -140,6 +157,20 @@ int parse_options(int argc, char** argv, options& out) {
       case opt_emit_native: out.emit_native = true; break;
       case opt_native: out.native_input = true; break;
       case opt_nullor: out.nullor = optarg; break;
+      case opt_approx:
+        if (!read_number(optarg, out.approx_eps) || !(out.approx_eps > 0 && out.approx_eps < 1))
+          return value_error(std::string("--approx: expected a number between 0 and 1, got '") + optarg + "'");
+        out.approx = true;
+        break;
+      case opt_band: {
+        const std::string text = optarg;
+        const std::size_t colon = text.find(':');
+        if (colon == std::string::npos || !read_number(text.substr(0, colon), out.band_low_hz) ||
+            !read_number(text.substr(colon + 1), out.band_high_hz) || !(out.band_low_hz > 0) ||
+            !(out.band_high_hz > out.band_low_hz))
+          return value_error("--band: expected F1:F2 in Hz with 0 < F1 < F2, got '" + text + "'");
+        break;
+      }
       case opt_help: out.help = true; break;
       case opt_version: out.version = true; break;
       case ':':
@@ -157,6 +188,7 @@ int parse_options(int argc, char** argv, options& out) {
   if (numeric_output && out.symbolic_given)
     return usage_error("--ac, --plot, --poles and --zeros substitute every value; --symbolic cannot be given with them");
   if (!out.plot.empty() && out.ac.empty()) return usage_error("--plot needs the sweep of --ac SPEC");
+  if (out.band_high_hz > 0 && !out.approx) return usage_error("--band is the band of --approx EPS");
   if (out.native_input) {
     if (out.numeric || out.symbolic_given)
       return usage_error("--numeric and --symbolic choose the values of a SPICE deck; a native netlist gives its "

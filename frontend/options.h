@@ -23,6 +23,9 @@ struct options {
   bool emit_native = false;            // print the native netlist and stop
   bool native_input = false;           // FILE is a native netlist
   std::string nullor;                  // --nullor NAME
+  bool approx = false;                 // --approx EPS
+  double approx_eps = 0;               // its bound, 0 < EPS < 1
+  double band_low_hz = 0, band_high_hz = 0;  // --band F1:F2 (0: the band approx takes by default)
   bool help = false, version = false;
 };
 

@@ -20,13 +20,13 @@ def main():
     code, out, err = felib.run(programs.brantel, ["--help"])
     checks.check(code == 0 and "Usage: brantel [OPTIONS] FILE" in out and err == "", "--help")
     for option in ("--in", "--out", "-f", "--numeric", "--symbolic", "--format", "--ac", "--plot", "--poles",
-                   "--zeros", "--emit-native", "--native", "--nullor", "--version"):
+                   "--zeros", "--approx", "--band", "--emit-native", "--native", "--nullor", "--version"):
         checks.check(option in out, "--help does not mention %s" % option)
     # man brantel describes the same options.
     with open(os.path.join(felib.HERE, "..", "..", "doc", "brantel.1")) as fh:
         manual = fh.read().replace("\\-", "-")
     for option in ("--in", "--out", "-f", "--numeric", "--symbolic", "--format", "--ac", "--plot", "--poles",
-                   "--zeros", "--emit-native", "--native", "--nullor", "--help", "--version"):
+                   "--zeros", "--approx", "--band", "--emit-native", "--native", "--nullor", "--help", "--version"):
         checks.check(option in manual, "doc/brantel.1 does not describe %s" % option)
     code, out, err = felib.run(programs.brantel, ["--version"])
     checks.check(code == 0 and out.startswith("brantel "), "--version: %r" % out)

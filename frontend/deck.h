@@ -66,7 +66,7 @@ struct element {
   std::string control;               // F H: the sensed V source; K: the first inductor
   std::string control2;              // K: the second inductor
   double value = 0.0;                // value, gain or coupling factor
-  bool has_ac = false;               // V: an AC specification is given
+  bool has_ac = false;               // V: an AC value is given
   location where;
 };
 

@@ -28,7 +28,7 @@ const char* const usage_text =
     "                        (default: every element symbolic)\n"
     "Output:\n"
     "  --format FORM         listing (default), maxima, latex, sympy or json\n"
-    "  --ac SPEC             frequency response as CSV; SPEC is \"dec|oct|lin N FSTART FSTOP\"\n"
+    "  --ac SWEEP            frequency response as CSV; SWEEP is \"dec|oct|lin N FSTART FSTOP\"\n"
     "  --plot FILE           Bode plot of the --ac sweep to FILE.svg or FILE.png\n"
     "  --poles, --zeros      numeric roots of denominator and numerator\n"
     "  --approx EPS          keep only the largest terms, the function's error at most EPS (0 < EPS < 1)\n"
@@ -187,7 +187,7 @@ int parse_options(int argc, char** argv, options& out) {
   const bool numeric_output = !out.ac.empty() || !out.plot.empty() || out.poles || out.zeros;
   if (numeric_output && out.symbolic_given)
     return usage_error("--ac, --plot, --poles and --zeros substitute every value; --symbolic cannot be given with them");
-  if (!out.plot.empty() && out.ac.empty()) return usage_error("--plot needs the sweep of --ac SPEC");
+  if (!out.plot.empty() && out.ac.empty()) return usage_error("--plot needs the sweep of --ac SWEEP");
   if (out.band_high_hz > 0 && !out.approx) return usage_error("--band is the band of --approx EPS");
   if (out.native_input) {
     if (out.numeric || out.symbolic_given)

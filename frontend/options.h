@@ -17,7 +17,7 @@ struct options {
   std::string symbolic;                // its comma-separated names
   output_format format = output_format::listing;
   bool format_given = false;
-  std::string ac;                      // --ac SPEC
+  std::string ac;                      // --ac SWEEP
   std::string plot;                    // --plot FILE.svg|.png
   bool poles = false, zeros = false;
   bool emit_native = false;            // print the native netlist and stop

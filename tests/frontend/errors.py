@@ -3,6 +3,8 @@ regular expression) and nothing on standard output. DECK in the arguments is
 the deck's path; without it the deck's path is the last argument. A case
 with deck None runs without one."""
 
+import glob
+import importlib
 import os
 import re
 import sys
@@ -129,8 +131,22 @@ WARNINGS = [
 ]
 
 
+def themed_tables():
+    """The further tables beside this file (errors_*.py), each by theme:
+    CASES and WARNINGS in the form above, or none."""
+    cases, warnings = [], []
+    for path in sorted(glob.glob(os.path.join(felib.HERE, "errors_*.py"))):
+        module = importlib.import_module(os.path.splitext(os.path.basename(path))[0])
+        cases += getattr(module, "CASES", [])
+        warnings += getattr(module, "WARNINGS", [])
+    return cases, warnings
+
+
 def main():
     programs = felib.Programs(sys.argv)
+    more_cases, more_warnings = themed_tables()
+    CASES.extend(more_cases)
+    WARNINGS.extend(more_warnings)
     checks = felib.Checks()
     for name, args, text, status, pattern in CASES:
         if text is not None and "--out" not in args and status == 1 and not any(a.startswith("--native") for a in args):

@@ -5,9 +5,14 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <set>
+
+#include "frontend/deck.h"
 
 namespace frontend {
 
@@ -99,16 +104,94 @@ std::string option_text(const char* word) {
   return text.substr(0, text.find('='));
 }
 
+// The long options a word starting with "--" abbreviates, when it is no
+// option's whole name: getopt_long calls an ambiguous abbreviation unknown.
+std::vector<std::string> abbreviated(const std::string& word) {
+  std::vector<std::string> names;
+  if (word.rfind("--", 0) != 0) return names;
+  const std::string given = word.substr(2, word.find('=') - 2);
+  for (const option& o : long_options)
+    if (o.name && given == o.name) return {};
+  for (const option& o : long_options)
+    if (o.name && !given.empty() && std::string(o.name).rfind(given, 0) == 0) names.push_back(std::string("--") + o.name);
+  return names;
+}
+
+int unknown_option(const char* word) {
+  const std::vector<std::string> names = abbreviated(word);
+  if (names.size() < 2) return usage_error("unknown option '" + option_text(word) + "'");
+  std::string list;
+  for (std::size_t k = 0; k < names.size(); ++k) list += (k ? (k + 1 == names.size() ? " or " : ", ") : "") + names[k];
+  return usage_error("option '" + option_text(word) + "' is ambiguous: " + list);
+}
+
+// The long name of an option code, for messages.
+std::string option_name(int code) {
+  for (const option& o : long_options)
+    if (o.name && o.val == code) return std::string("--") + o.name;
+  return "-" + std::string(1, static_cast<char>(code));
+}
+
+// An option's value as a message quotes it: cut where it runs long.
+std::string quoted(const std::string& text) {
+  constexpr std::size_t longest = 60;
+  return "'" + (text.size() > longest ? text.substr(0, longest) + "..." : text) + "'";
+}
+
 int value_error(const std::string& message) {
   std::cerr << "brantel: error: " << message << '\n';
   return exit_failure;
 }
 
-// A whole positive finite number of the text, or false.
-bool read_number(const std::string& text, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+// A plain decimal number ("0.05", ".5", "5e-2"): digits with at most one
+// point, and an exponent. strtod alone would also take blanks before it,
+// hexadecimal ("0x0.1"), "inf" and "nan"; the text is checked first.
+bool read_decimal(const std::string& text, double& value) {
+  std::size_t k = 0, digits = 0;
+  auto digit = [&](std::size_t at) { return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); };
+  for (; digit(k); ++k) ++digits;
+  if (k < text.size() && text[k] == '.')
+    for (++k; digit(k); ++k) ++digits;
+  if (digits == 0) return false;
+  if (k < text.size() && (text[k] == 'e' || text[k] == 'E')) {
+    ++k;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+    if (!digit(k)) return false;
+    while (digit(k)) ++k;
+  }
+  if (k != text.size()) return false;
+  value = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
+// The band of --approx: the approximation evaluates the function's
+// polynomials at s = j 2 pi f in long double, s^k up to the degree, which in
+// the front end's tables reaches limits::powers - 1 (249). s^249 stays within
+// a long double (about 1e+-4932) while |s| is between 1e-19.8 and 1e19.8, and
+// the ratio F2/F1 must stay within a double; 1e-18 Hz to 1e18 Hz leaves room
+// for the coefficients' own range and covers any physical network.
+constexpr double band_floor_hz = 1e-18;
+constexpr double band_ceiling_hz = 1e18;
+
+// F1:F2 as two SPICE numbers ("1:100meg"), within the band the
+// approximation can measure; false with a message.
+bool read_band(const std::string& text, double& low, double& high, std::string& message) {
+  const std::size_t colon = text.find(':');
+  const std::string shown = quoted(text);
+  if (colon == std::string::npos || !parse_spice_number(text.substr(0, colon), low) ||
+      !parse_spice_number(text.substr(colon + 1), high) || !std::isfinite(low) || !std::isfinite(high) ||
+      !(low > 0) || !(high > low)) {
+    message = "--band: expected F1:F2 in Hz with 0 < F1 < F2, got " + shown;
+    return false;
+  }
+  if (low < band_floor_hz || high > band_ceiling_hz) {
+    char bounds[64];
+    std::snprintf(bounds, sizeof bounds, "%g Hz to %g Hz", band_floor_hz, band_ceiling_hz);
+    message = std::string("--band: the band must lie within ") + bounds +
+              ", where the approximation can evaluate the function; got " + shown;
+    return false;
+  }
+  return true;
 }
 
 struct format_name {
@@ -120,65 +203,8 @@ constexpr format_name format_names[] = {
     {"sympy", output_format::sympy},     {"json", output_format::json},
 };
 
-}  // namespace
-
-int parse_options(int argc, char** argv, options& out) {
-  opterr = 0;  // the messages below say it our way
-  optind = 1;
-  int code = 0;
-  int index = 0;
-  while ((code = getopt_long(argc, argv, ":f:", long_options, &index)) != -1) {
-    switch (code) {
-      case 'f': out.functions.emplace_back(optarg); break;
-      case opt_in: out.in = optarg; break;
-      case opt_out: out.out = optarg; break;
-      case opt_numeric: out.numeric = true; break;
-      case opt_symbolic:
-        out.symbolic_given = true;
-        out.symbolic = optarg;
-        break;
-      case opt_format: {
-        bool known = false;
-        for (const format_name& f : format_names)
-          if (std::string(optarg) == f.name) {
-            out.format = f.format;
-            known = true;
-          }
-        if (!known)
-          return value_error(std::string("--format: unknown form '") + optarg +
-                             "' (listing, maxima, latex, sympy or json)");
-        out.format_given = true;
-        break;
-      }
-      case opt_ac: out.ac = optarg; break;
-      case opt_plot: out.plot = optarg; break;
-      case opt_poles: out.poles = true; break;
-      case opt_zeros: out.zeros = true; break;
-      case opt_emit_native: out.emit_native = true; break;
-      case opt_native: out.native_input = true; break;
-      case opt_nullor: out.nullor = optarg; break;
-      case opt_approx:
-        if (!read_number(optarg, out.approx_eps) || !(out.approx_eps > 0 && out.approx_eps < 1))
-          return value_error(std::string("--approx: expected a number between 0 and 1, got '") + optarg + "'");
-        out.approx = true;
-        break;
-      case opt_band: {
-        const std::string text = optarg;
-        const std::size_t colon = text.find(':');
-        if (colon == std::string::npos || !read_number(text.substr(0, colon), out.band_low_hz) ||
-            !read_number(text.substr(colon + 1), out.band_high_hz) || !(out.band_low_hz > 0) ||
-            !(out.band_high_hz > out.band_low_hz))
-          return value_error("--band: expected F1:F2 in Hz with 0 < F1 < F2, got '" + text + "'");
-        break;
-      }
-      case opt_help: out.help = true; break;
-      case opt_version: out.version = true; break;
-      case ':':
-        return usage_error("option '" + option_text(argv[optind - 1]) + "' needs a value");
-      default:
-        return usage_error("unknown option '" + option_text(argv[optind - 1]) + "'");
-    }
-  }
+// FILE, and the options that exclude or need each other.
+int check_operands(int argc, char** argv, options& out) {
   if (out.help || out.version) return exit_ok;
   if (optind >= argc) return usage_error("no FILE given (use - for standard input)");
   if (optind + 1 < argc) return usage_error(std::string("one FILE only; '") + argv[optind + 1] + "' is one more");
@@ -200,6 +226,71 @@ int parse_options(int argc, char** argv, options& out) {
     return usage_error("no port 2 given: give --out N+,N- (the nodes of the output, e.g. --out out,0)");
   }
   return exit_ok;
+}
+
+}  // namespace
+
+int parse_options(int argc, char** argv, options& out) {
+  opterr = 0;  // the messages below say it our way
+  optind = 1;
+  int code = 0;
+  int index = 0;
+  // An option with a value given twice would keep only the last; -f is a
+  // list, and a flag given twice means what it means once.
+  std::set<int> given;
+  while ((code = getopt_long(argc, argv, ":f:", long_options, &index)) != -1) {
+    if (code >= opt_in && code != ':' && code != '?') {
+      for (const option& o : long_options)
+        if (o.name && o.val == code && o.has_arg == required_argument && !given.insert(code).second)
+          return usage_error("option '" + option_name(code) + "' is given more than once");
+    }
+    switch (code) {
+      case 'f': out.functions.emplace_back(optarg); break;
+      case opt_in: out.in = optarg; break;
+      case opt_out: out.out = optarg; break;
+      case opt_numeric: out.numeric = true; break;
+      case opt_symbolic:
+        out.symbolic_given = true;
+        out.symbolic = optarg;
+        break;
+      case opt_format: {
+        bool known = false;
+        for (const format_name& f : format_names)
+          if (std::string(optarg) == f.name) {
+            out.format = f.format;
+            known = true;
+          }
+        if (!known)
+          return value_error("--format: unknown form " + quoted(optarg) + " (listing, maxima, latex, sympy or json)");
+        out.format_given = true;
+        break;
+      }
+      case opt_ac: out.ac = optarg; break;
+      case opt_plot: out.plot = optarg; break;
+      case opt_poles: out.poles = true; break;
+      case opt_zeros: out.zeros = true; break;
+      case opt_emit_native: out.emit_native = true; break;
+      case opt_native: out.native_input = true; break;
+      case opt_nullor: out.nullor = optarg; break;
+      case opt_approx:
+        if (!read_decimal(optarg, out.approx_eps) || !(out.approx_eps > 0 && out.approx_eps < 1))
+          return value_error("--approx: expected a number between 0 and 1, got " + quoted(optarg));
+        out.approx = true;
+        break;
+      case opt_band: {
+        std::string message;
+        if (!read_band(optarg, out.band_low_hz, out.band_high_hz, message)) return value_error(message);
+        break;
+      }
+      case opt_help: out.help = true; break;
+      case opt_version: out.version = true; break;
+      case ':':
+        return usage_error("option '" + option_text(argv[optind - 1]) + "' needs a value");
+      default:
+        return unknown_option(argv[optind - 1]);
+    }
+  }
+  return check_operands(argc, argv, out);
 }
 
 }  // namespace frontend

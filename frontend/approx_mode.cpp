@@ -192,13 +192,16 @@ int run_approx(const options& opts, approx_input& input) {
     return failure(input, message);
   numeric::sweep sweep{};
   if (!opts.ac.empty() && numeric::parse_sweep(opts.ac, sweep, message) != 0) return failure(input, "--ac: " + message);
-  if (!opts.plot.empty() && numeric::write_bode_plot(opts.plot, polynomials, sweep, message) != 0)
+  // Drawn now, put in place only once standard output is written.
+  numeric::bode_plot plot;
+  if (!opts.plot.empty() && plot.draw(opts.plot, polynomials, sweep, message) != 0)
     return failure(input, "--plot: " + message);
   if (!opts.ac.empty()) out << numeric::ac_csv(polynomials, sweep);
   if (opts.poles || opts.zeros) out << numeric::roots_report(polynomials, opts.poles, opts.zeros);
   std::cout << out.str();
   std::cout.flush();
   if (!std::cout) return failure(input, "cannot write the results to standard output");
+  if (!opts.plot.empty() && plot.place(message) != 0) return failure(input, "--plot: " + message);
   return exit_ok;
 }
 

@@ -6,6 +6,7 @@
 // it touches the engine's tables.
 #pragma once
 
+#include <chrono>
 #include <complex>
 #include <string>
 #include <vector>
@@ -35,10 +36,37 @@ std::string ac_csv(const std::vector<named_function>& functions, const sweep& s)
 // for complex pairs; text for standard output.
 std::string roots_report(const std::vector<named_function>& functions, bool poles, bool zeros);
 
-// Writes the Bode plot (magnitude and phase) of the sweep to FILE.svg or FILE.png through
-// gnuplot; 0 on success, 1 with a message (no partial file left behind).
-int write_bode_plot(const std::string& path, const std::vector<named_function>& functions,
-                    const sweep& s, std::string& error);
+// The longest gnuplot may take over one plot before it is stopped.
+inline constexpr std::chrono::milliseconds gnuplot_time_limit{60000};
+
+// The Bode plot (magnitude and phase) of a sweep, for FILE.svg or FILE.png,
+// in two steps, so that a run that fails after drawing leaves no plot
+// behind and an older one as it was. draw() has gnuplot draw it in a
+// private temporary folder, where gnuplot sees only fixed names, never the
+// target's, and moves it beside the target under a temporary name; place()
+// renames it onto the target. A plot drawn but not placed is removed by
+// the destructor, at exit, and on SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// (which then end the program as they would have). One plot is drawn or
+// waiting at a time.
+class bode_plot {
+ public:
+  bode_plot() = default;
+  bode_plot(const bode_plot&) = delete;
+  bode_plot& operator=(const bode_plot&) = delete;
+  ~bode_plot() { discard(); }
+
+  // 0 on success; 1 with a message, and no file left behind.
+  [[nodiscard]] int draw(const std::string& target, const std::vector<named_function>& functions,
+                         const sweep& s, std::string& error,
+                         std::chrono::milliseconds time_limit = gnuplot_time_limit);
+  // Puts the drawn plot onto its target; 0 on success, 1 with a message.
+  [[nodiscard]] int place(std::string& error);
+  // Removes a plot drawn and not placed.
+  void discard();
+
+ private:
+  std::string target_, waiting_;  // the target, and the drawn plot beside it
+};
 
 // ---- The pieces the operations above are made of.
 

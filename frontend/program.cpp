@@ -220,7 +220,10 @@ int run(const options& opts) {
   std::vector<numeric::named_function> numbers;
   if (numeric_output && !numeric_functions(functions, context, numbers, message))
     return report(diagnostic{location{file_name, 0}, message});
-  if (!opts.plot.empty() && numeric::write_bode_plot(opts.plot, numbers, sweep, message) != 0)
+  // The plot is drawn first and put in place only once standard output
+  // is written: a failure on the way leaves no plot behind.
+  numeric::bode_plot plot;
+  if (!opts.plot.empty() && plot.draw(opts.plot, numbers, sweep, message) != 0)
     return option_error("--plot: " + message);
 
   if (print_functions) write_functions(std::cout, opts.format, functions, context);
@@ -228,6 +231,7 @@ int run(const options& opts) {
   if (opts.poles || opts.zeros) std::cout << numeric::roots_report(numbers, opts.poles, opts.zeros);
   std::cout.flush();
   if (!std::cout) return option_error("cannot write the results to standard output");
+  if (!opts.plot.empty() && plot.place(message) != 0) return option_error("--plot: " + message);
   return exit_ok;
 }
 

@@ -3,6 +3,13 @@ stand, equal the filter's result for the emitted native netlist (its
 rational form, t 4096, with the native symbols renamed to the deck's):
 Maxima's ratsimp and SymPy's simplify of the difference are 0.
 
+The reference is the filter, which runs the same engine: this judges how
+the front end writes the functions for each CAS (names, signs, powers,
+what the CAS reads), not whether they are right. Whether they are is
+judged by independent means: functions worked by hand (reader.py,
+limits.py, signs.py), ngspice and numpy (expressions_vs_ngspice.py,
+approx_kept.py).
+
 Arguments: BRANTEL BRANTEL47B [maxima|sympy]."""
 
 import os

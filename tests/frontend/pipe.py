@@ -1,7 +1,16 @@
 """--emit-native piped into the filter prints the same functions as the
 front end: the listing blocks byte for byte, and the JSON terms (read from
 the term stores) term for term against the filter's printed terms. All 32
-functions, symbolic and with values substituted."""
+functions, symbolic and with values substituted.
+
+The filter and the front end run the same engine on the same netlist, so
+agreement here judges the front end's formatting and its reading of the
+engine's stores, not the functions themselves: a fault in the analysis
+would be printed alike by both. The results are judged elsewhere, by
+judges independent of the engine: ngspice (expressions_vs_ngspice.py,
+tests/frontend_verify on its decks), numpy (approx_kept.py,
+poles_vs_numpy.py) and functions worked by hand (reader.py, limits.py,
+signs.py)."""
 
 import sys
 

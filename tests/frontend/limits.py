@@ -5,11 +5,10 @@ front end's own message (not the engine's).
 
 The limits (ground/limits.h, front end build): fewer than 160 nodes counting
 ground and the engine's anchor node, fewer than 400 one-port edges counting
-the anchor's, fewer than 200 two-port edges. The name slots (640) are not
-reachable before one of these: the element kind richest in names per node
-and edge (an H source: 5 names, 2 generated nodes, 3 two-port edges) runs
-out of two-port edges at 66 of them (330 names), and the one-port and
-two-port edges left over give at most one name each, under 640 in all."""
+the anchor's, fewer than 200 two-port edges. The name slots (640) cannot be
+reached before these: every element kind takes as many names as one-port
+and two-port edges together (an H source 5 for 2 and 3), so the names stay
+under 398 + 199 = 597."""
 
 import json
 import re
@@ -43,6 +42,13 @@ def transconductors(n_sources):
     return "\n".join(lines + [".end"]) + "\n"
 
 
+def amplifiers(extra_node):
+    """E1..E78, each v(ok) = k v(in): the outputs o1..o78 are nodes of the
+    deck and every E one more of its own; a resistor to x adds one node."""
+    lines = ["amplifiers", "V1 in 0 AC 1"] + ["E%d o%d 0 in 0 %d" % (k, k, k) for k in range(1, 79)]
+    return "\n".join(lines + (["Rx in x 1"] if extra_node else []) + [".end"]) + "\n"
+
+
 def ratio(function):
     """numerator / denominator of a function without s or symbols."""
     def value(poly):
@@ -69,6 +75,12 @@ def main():
     # Nodes: 157 resistors make n0..n156 (157 nodes), ground and the anchor:
     # 159. Port 2 at n100 leaves 57 of the 157 equal resistors below it.
     check_pair(programs, checks, "nodes", ["--out", "n100,0"], chain(157), chain(158), 57 / 157,
+               r"^\S*deck.cir: error: the network is too large for the front end's tables: 160 nodes .*limit is 159$")
+
+    # Nodes the elements bring: ground, in and o1..o78 are 80, the E sources
+    # 78 more, the anchor 1: 159. g21 at o77 is 77.
+    check_pair(programs, checks, "nodes with those of E sources", ["--out", "o77,0"], amplifiers(False),
+               amplifiers(True), 77.0,
                r"^\S*deck.cir: error: the network is too large for the front end's tables: 160 nodes .*limit is 159$")
 
     # The same chain kept symbolic: a divider, R101 + ... + R157 over the sum of all.

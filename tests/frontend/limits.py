@@ -10,7 +10,6 @@ reached before these: every element kind takes as many names as one-port
 and two-port edges together (an H source 5 for 2 and 3), so the names stay
 under 398 + 199 = 597."""
 
-import json
 import re
 import sys
 

@@ -8,7 +8,6 @@ engine's signs as they are.
 
 Run with Debian's python3 for SymPy; Maxima is run as a program."""
 
-import cmath
 import os
 import re
 import shutil

@@ -11,9 +11,14 @@ namespace frontend::numeric {
 
 namespace {
 
-// A sweep longer than this is surely a typing error (and would make a CSV
-// of some hundred megabytes).
-constexpr long max_sweep_points = 1000000;
+// The most points a sweep may have, of any kind: ten times what a fine
+// plot needs (1000 points per decade over a hundred decades), and a CSV of
+// some megabytes per function. More is surely a typing error, and would
+// cost memory and time in proportion.
+constexpr long max_sweep_points = 100000;
+
+// The longest part of the sweep's text a message shows.
+constexpr std::size_t longest_shown = 40;
 
 // Relative slack for the last point of a dec or oct sweep: FSTOP given as
 // "1meg" is 1e6 exactly, but FSTART * 10^(k/N) is computed, and the point
@@ -32,13 +37,29 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The number of dec or oct intervals from fstart to fstop, or -1 where it
-// would be absurdly many.
+// The number of dec or oct intervals from fstart to fstop, or -1 where
+// the sweep would have more than max_sweep_points points.
 long log_intervals(const sweep& s) {
   const double base = s.kind == sweep::spacing::dec ? 10.0 : 2.0;
-  const double steps = s.points * std::log(s.fstop / s.fstart) / std::log(base);
-  if (!(steps < static_cast<double>(max_sweep_points))) return -1;
-  return static_cast<long>(std::floor(steps * (1.0 + end_slack) + end_slack));
+  // The logarithms apart: FSTOP / FSTART may pass a double (1e-300 to 1e300).
+  const double steps = s.points * (std::log(s.fstop) - std::log(s.fstart)) / std::log(base);
+  const double intervals = std::floor(steps * (1.0 + end_slack) + end_slack);
+  if (!(intervals < static_cast<double>(max_sweep_points))) return -1;
+  return static_cast<long>(intervals);
+}
+
+// A word of the sweep as a message quotes it: cut short, control bytes as '?'.
+std::string quoted(const std::string& word) {
+  std::string text = "\"";
+  for (unsigned char c : word.substr(0, longest_shown)) text += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+  return text + (word.size() > longest_shown ? "...\"" : "\"");
+}
+
+// "0x1f" is not hexadecimal here (SPICE has none) but 0 with letters
+// ignored, and surely not what was meant: it is refused.
+bool looks_hexadecimal(const std::string& word) {
+  std::size_t i = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  return word.size() > i + 1 && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X');
 }
 
 std::string format_number(double x) {
@@ -87,11 +108,48 @@ int parse_scaled_number(const std::string& text, double& value) {
   return 0;
 }
 
+namespace {
+
+int parse_points(const std::string& count, long& points, std::string& error) {
+  std::size_t used = 0;
+  bool ok = !count.empty() && std::isdigit(static_cast<unsigned char>(count[0]));
+  if (ok) {
+    try {
+      points = std::stol(count, &used);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok || used != count.size() || points < 1) {
+    error = "sweep needs a whole number of points, 1 or more, got " + quoted(count);
+    return 1;
+  }
+  if (points > max_sweep_points) {
+    error = "sweep has more than " + std::to_string(max_sweep_points) + " points (N is " + quoted(count) + ")";
+    return 1;
+  }
+  return 0;
+}
+
+int parse_frequency(const std::string& word, double& value, std::string& error) {
+  if (looks_hexadecimal(word) || parse_scaled_number(word, value) != 0) {
+    error = "sweep frequencies must be finite decimal numbers, got " + quoted(word);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int parse_sweep(const std::string& text, sweep& out, std::string& error) {
   std::istringstream in(text);
   std::string kind, count, first, last, extra;
+  if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
+    error = "the sweep is empty; expected \"dec|oct|lin N FSTART FSTOP\"";
+    return 1;
+  }
   if (!(in >> kind >> count >> first >> last) || (in >> extra)) {
-    error = "sweep must be \"dec|oct|lin N FSTART FSTOP\", got \"" + text + "\"";
+    error = "sweep must be \"dec|oct|lin N FSTART FSTOP\", got " + quoted(text);
     return 1;
   }
   sweep s{};
@@ -103,31 +161,13 @@ int parse_sweep(const std::string& text, sweep& out, std::string& error) {
   } else if (kind == "lin") {
     s.kind = sweep::spacing::lin;
   } else {
-    error = "sweep kind must be dec, oct or lin, got \"" + kind + "\"";
+    error = "sweep kind must be dec, oct or lin, got " + quoted(kind);
     return 1;
   }
   long points = 0;
-  {
-    std::size_t used = 0;
-    bool ok = !count.empty() && std::isdigit(static_cast<unsigned char>(count[0]));
-    if (ok) {
-      try {
-        points = std::stol(count, &used);
-      } catch (...) {
-        ok = false;
-      }
-    }
-    if (!ok || used != count.size() || points < 1 || points > max_sweep_points) {
-      error = "sweep needs a whole number of points from 1 to " + std::to_string(max_sweep_points) +
-              ", got \"" + count + "\"";
-      return 1;
-    }
-  }
+  if (parse_points(count, points, error) != 0) return 1;
   s.points = static_cast<int>(points);
-  if (parse_scaled_number(first, s.fstart) || parse_scaled_number(last, s.fstop)) {
-    error = "sweep frequencies must be numbers, got \"" + first + "\" and \"" + last + "\"";
-    return 1;
-  }
+  if (parse_frequency(first, s.fstart, error) != 0 || parse_frequency(last, s.fstop, error) != 0) return 1;
   const bool logarithmic = s.kind != sweep::spacing::lin;
   if (logarithmic ? !(s.fstart > 0) : !(s.fstart >= 0)) {
     error = std::string("sweep start frequency must be ") +
@@ -141,7 +181,9 @@ int parse_sweep(const std::string& text, sweep& out, std::string& error) {
   if (logarithmic && s.fstop > s.fstart) {
     const long intervals = log_intervals(s);
     if (intervals < 0) {
-      error = "sweep has more than " + std::to_string(max_sweep_points) + " points";
+      error = "sweep has more than " + std::to_string(max_sweep_points) + " points (" +
+              std::to_string(s.points) + " per " + (s.kind == sweep::spacing::dec ? "decade" : "octave") +
+              " from " + quoted(first) + " to " + quoted(last) + ")";
       return 1;
     }
     if (intervals == 0) {
@@ -156,7 +198,7 @@ int parse_sweep(const std::string& text, sweep& out, std::string& error) {
 
 std::vector<double> sweep_frequencies(const sweep& s) {
   std::vector<double> f;
-  if (s.points < 1 || !(s.fstop >= s.fstart)) return f;
+  if (s.points < 1 || s.points > max_sweep_points || !(s.fstop >= s.fstart)) return f;
   if (s.kind == sweep::spacing::lin) {
     if (s.points == 1 || s.fstop == s.fstart) return {s.fstart};
     const double step = (s.fstop - s.fstart) / (s.points - 1);

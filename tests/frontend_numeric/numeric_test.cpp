@@ -45,30 +45,67 @@ TEST(SweepText, ReadsKindCountAndScaledFrequencies) {
 }
 
 TEST(SweepText, RefusesWhatIsNoSweep) {
-  const char* cases[][2] = {
-      {"", "dec|oct|lin N FSTART FSTOP"},
+  const std::string long_word(10000, '7');
+  const std::string cases[][2] = {
+      {"", "the sweep is empty"},
+      {" \t ", "the sweep is empty"},
       {"dec 10 1", "dec|oct|lin N FSTART FSTOP"},
       {"dec 10 1 1k 5", "dec|oct|lin N FSTART FSTOP"},
       {"log 10 1 1k", "kind must be dec, oct or lin"},
       {"dec 0 1 1k", "whole number of points"},
       {"dec 2.5 1 1k", "whole number of points"},
       {"dec -3 1 1k", "whole number of points"},
-      {"dec 99999999999999999999 1 1k", "whole number of points"},
-      {"dec 10 one 1k", "must be numbers"},
-      {"dec 10 1 1k2", "must be numbers"},
-      {"dec 10 1 inf", "must be numbers"},
+      {"dec +3 1 1k", "whole number of points"},
+      {"dec 1e3 1 1k", "whole number of points"},
+      {"dec 0x10 1 1k", "whole number of points"},
+      {"dec 10 one 1k", "finite decimal numbers, got \"one\""},
+      {"dec 10 1 1k2", "finite decimal numbers, got \"1k2\""},
+      {"dec 10 1 inf", "finite decimal numbers"},
+      {"dec 10 nan 1k", "finite decimal numbers"},
+      {"dec 10 1 1e400", "finite decimal numbers"},
+      {"lin 10 0xff 1k", "finite decimal numbers, got \"0xff\""},
+      {"lin 10 0 -0Xab", "finite decimal numbers"},
       {"dec 10 0 1k", "above 0"},
+      {"dec 10 1e-400 1k", "above 0"},  // underflows to 0
       {"oct 10 -1 1k", "above 0"},
       {"lin 10 -1 1k", "0 or more"},
       {"dec 10 1k 1", "below the start"},
       {"dec 4 1 1.5", "less than one step"},
-      {"dec 1000000 1 1e9", "more than"},
+      // The bound on the points, for each kind, and N past a long.
+      {"lin 100001 0 1", "more than 100000 points"},
+      {"dec 99999999999999999999 1 1k", "whole number of points"},
+      {"lin 1000000000000 1 2", "more than 100000 points"},
+      {"dec 1000 1 1e100", "more than 100000 points (1000 per decade from \"1\" to \"1e100\")"},
+      {"dec 100000 1 1e300", "more than 100000 points"},
+      {"oct 100000 1 2", "more than 100000 points"},
+      {"dec 1 1e-300 1e300", ""},  // 601 points: taken
+      // A long word is cut short in the message.
+      {"dec 10 1 " + long_word + "x", "got \"" + long_word.substr(0, 40) + "...\""},
   };
   for (const auto& c : cases) {
     fn::sweep s{};
     std::string error;
-    EXPECT_EQ(fn::parse_sweep(c[0], s, error), 1) << c[0];
+    EXPECT_EQ(fn::parse_sweep(c[0], s, error), c[1].empty() ? 0 : 1) << c[0] << " -> " << error;
     EXPECT_NE(error.find(c[1]), std::string::npos) << c[0] << " -> " << error;
+    EXPECT_LT(error.size(), 200u) << c[0];
+  }
+}
+
+// The largest sweep of each kind that is taken has all its points.
+TEST(SweepText, TakesTheLargestSweeps) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"lin 100000 0 1", 100000},
+      {"oct 99999 1 2", 100000},
+      {"dec 1000 1 1e99", 99001},
+  };
+  for (const auto& [text, points] : cases) {
+    fn::sweep s{};
+    std::string error;
+    ASSERT_EQ(fn::parse_sweep(text, s, error), 0) << text << ": " << error;
+    const std::vector<double> f = fn::sweep_frequencies(s);
+    EXPECT_EQ(f.size(), points) << text;
+    EXPECT_EQ(f.front(), s.fstart) << text;
+    EXPECT_EQ(f.back(), s.fstop) << text;
   }
 }
 

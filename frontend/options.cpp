@@ -265,8 +265,15 @@ int parse_options(int argc, char** argv, options& out) {
         out.format_given = true;
         break;
       }
-      case opt_ac: out.ac = optarg; break;
-      case opt_plot: out.plot = optarg; break;
+      // An empty value is a wrong one, not the option left out.
+      case opt_ac:
+        if (!*optarg) return value_error("--ac: the sweep is empty; expected \"dec|oct|lin N FSTART FSTOP\"");
+        out.ac = optarg;
+        break;
+      case opt_plot:
+        if (!*optarg) return value_error("--plot: the file name is empty");
+        out.plot = optarg;
+        break;
       case opt_poles: out.poles = true; break;
       case opt_zeros: out.zeros = true; break;
       case opt_emit_native: out.emit_native = true; break;

@@ -148,15 +148,16 @@ def main():
     CASES.extend(more_cases)
     WARNINGS.extend(more_warnings)
     checks = felib.Checks()
-    for name, args, text, status, pattern in CASES:
+    # A row may end in a dict of further arguments of felib.run (files, stdin).
+    for name, args, text, status, pattern, *more in CASES:
         if text is not None and "--out" not in args and status == 1 and not any(a.startswith("--native") for a in args):
             args = args + ["--out", "out,0"]
-        code, out, err = felib.run(programs.brantel, args, text)
+        code, out, err = felib.run(programs.brantel, args, text, **(more[0] if more else {}))
         checks.check(code == status, "%s: exit %d, expected %d (%s)" % (name, code, status, err.strip()))
         checks.check(re.search(pattern, err, re.M) is not None, "%s: stderr %r lacks /%s/" % (name, err, pattern))
         checks.check(out == "", "%s: standard output not empty: %r" % (name, out[:200]))
-    for name, args, text, pattern in WARNINGS:
-        code, out, err = felib.run(programs.brantel, args + ["--out", "out,0"], text)
+    for name, args, text, pattern, *more in WARNINGS:
+        code, out, err = felib.run(programs.brantel, args + ["--out", "out,0"], text, **(more[0] if more else {}))
         checks.check(code == 0, "%s: exit %d (%s)" % (name, code, err))
         checks.check(re.search(pattern, err, re.M) is not None, "%s: stderr %r lacks /%s/" % (name, err, pattern))
         checks.check("Function:" in out, "%s: no function printed" % name)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,23 +76,60 @@ struct flat_deck {
   std::vector<element> elements;
 };
 
+// The bytes read from a deck and all its included files together. A deck
+// with the model libraries of its parts' vendors comes to a few megabytes;
+// the bound stops an include tree that repeats itself, or a device such as
+// /dev/zero, long before the reader's memory becomes a problem.
+inline constexpr std::size_t max_input_bytes = std::size_t{64} << 20;
+
+// Reads a deck or an included file whole into `text`: "-" is standard input
+// (std::cin); any other path must name a regular file (a directory, FIFO or
+// device is refused before it is opened). At most `limit` bytes are taken:
+// false with a message ("cannot read PATH: ...") past them or on failure.
+[[nodiscard]] bool read_text_file(const std::string& path, std::size_t limit, std::string& text,
+                                  std::string& message);
+
 // Reads a deck (text as read from `file_name`) and expands its hierarchy.
 // nullor_subckt: name of a subcircuit whose calls are ideal op-amps ("" = none).
 // 0 on success, 1 with the first error in `error`.
 int read_spice_deck(const std::string& text, const std::string& file_name, const std::string& nullor_subckt,
                     flat_deck& deck, diagnostic& error);
 
+// What the text of a number comes to: a double, no number at all, or a
+// number that a double cannot hold ("1e400"; "1e-400", which would read as 0).
+enum class number_reading { number, not_a_number, too_large, too_small };
+
 // Scale suffixes and trailing units of a SPICE number ("4.7kOhm", "22nF",
-// "1meg", "10mil"). true with the value, false when the text does not start
-// with a number.
+// "1meg", "10mil"), the whole text. number with the value.
+[[nodiscard]] number_reading read_spice_number(const std::string& text, double& value);
+
+// The same as a yes or no: true with the value, false when the text is not
+// a number or not one a double holds.
 bool parse_spice_number(const std::string& text, double& value);
 
-// Parameter values by lower-case name, innermost scope last.
+// The message for a number a double cannot hold, quoting its text.
+std::string number_range_message(number_reading reading, const std::string& text);
+
+// Parameter values by lower-case name.
 using parameter_scope = std::map<std::string, double>;
+
+// The parameters an expression can use: those of its own scope (a call's
+// defaults, its arguments and its .param lines) first, then the deck's.
+struct parameter_view {
+  const parameter_scope* local = nullptr;
+  const parameter_scope* outer = nullptr;
+  [[nodiscard]] const double* find(const std::string& name) const;
+};
+
+// Parentheses, signs and powers nest at most this deep in one expression:
+// the reader recurses once per level, and this many levels stay far inside
+// the stack of every build (a sanitizer's included).
+inline constexpr int max_expression_depth = 200;
 
 // Evaluates an expression (the text inside braces or after "name="):
 // numbers with suffixes, parameters, + - * / ^ **, parentheses and a few
 // functions. true with the value, false with a message.
+bool evaluate_expression(const std::string& text, const parameter_view& scope, double& value, std::string& message);
 bool evaluate_expression(const std::string& text, const parameter_scope& scope, double& value, std::string& message);
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/deck.h"
+#include "frontend/spice_lines.h"
 
 namespace frontend {
 
@@ -35,11 +36,11 @@ double scale_at(const std::string& text, std::size_t pos) {
 
 // The number at text[pos]: mantissa, exponent, then a suffix and any letters
 // after it (units), which SPICE ignores. pos moves past all of it.
-bool number_at(const std::string& text, std::size_t& pos, double& value) {
+number_reading number_at(const std::string& text, std::size_t& pos, double& value) {
   const char* start = text.c_str() + pos;
   const char c = *start;
-  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) return false;
-  if (c == '.' && !std::isdigit(static_cast<unsigned char>(start[1]))) return false;
+  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) return number_reading::not_a_number;
+  if (c == '.' && !std::isdigit(static_cast<unsigned char>(start[1]))) return number_reading::not_a_number;
   // The text is cut to digits, point and exponent before strtod reads it:
   // by itself it would take "inf", "nan" and hexadecimal numbers too.
   std::size_t k = pos;
@@ -56,18 +57,25 @@ bool number_at(const std::string& text, std::size_t& pos, double& value) {
       k = e;
     }
   }
-  value = std::strtod(std::string(text, pos, k - pos).c_str(), nullptr);
+  const std::string digits(text, pos, k - pos);
+  value = std::strtod(digits.c_str(), nullptr);
+  // Whether the mantissa has a digit other than 0: then a value of 0 is an
+  // underflow, not the number written.
+  const bool nonzero = digits.find_first_of("123456789") < digits.find_first_of("eE");
   value *= scale_at(text, k);
   while (k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
   pos = k;
-  return true;
+  if (std::isinf(value)) return number_reading::too_large;
+  if (value == 0.0 && nonzero) return number_reading::too_small;
+  return number_reading::number;
 }
 
 struct parser {
   const std::string& text;
-  const parameter_scope& scope;
+  const parameter_view& scope;
   std::size_t pos = 0;
   std::string message{};
+  int depth = 0;  // levels of parentheses, signs and powers open
 
   void skip() {
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
@@ -75,6 +83,29 @@ struct parser {
   bool fail(const std::string& m) {
     if (message.empty()) message = m;
     return false;
+  }
+  bool finite(double v) { return std::isfinite(v) || fail("the value is not finite"); }
+
+  // The recursive steps, one level deeper each: the depth is bounded so that
+  // no text can exhaust the stack.
+  bool deeper() {
+    if (depth < max_expression_depth) return true;
+    return fail("the expression nests deeper than " + std::to_string(max_expression_depth) +
+                " levels of parentheses, signs and powers");
+  }
+  bool nested_unary(double& v) {
+    if (!deeper()) return false;
+    ++depth;
+    const bool ok = unary(v);
+    --depth;
+    return ok;
+  }
+  bool nested_expression(double& v) {
+    if (!deeper()) return false;
+    ++depth;
+    const bool ok = expression(v);
+    --depth;
+    return ok;
   }
   bool accept(char c) {
     skip();
@@ -92,9 +123,11 @@ struct parser {
       if (accept('+')) {
         if (!term(r)) return false;
         v += r;
+        if (!finite(v)) return false;
       } else if (accept('-')) {
         if (!term(r)) return false;
         v -= r;
+        if (!finite(v)) return false;
       } else {
         return true;
       }
@@ -109,10 +142,12 @@ struct parser {
       if (accept('*')) {
         if (!unary(r)) return false;
         v *= r;
+        if (!finite(v)) return false;
       } else if (accept('/')) {
         if (!unary(r)) return false;
         if (r == 0.0) return fail("division by zero");
         v /= r;
+        if (!finite(v)) return false;
       } else {
         return true;
       }
@@ -120,11 +155,11 @@ struct parser {
   }
   bool unary(double& v) {
     if (accept('-')) {
-      if (!unary(v)) return false;
+      if (!nested_unary(v)) return false;
       v = -v;
       return true;
     }
-    if (accept('+')) return unary(v);
+    if (accept('+')) return nested_unary(v);
     return power(v);
   }
   bool power(double& v) {
@@ -140,21 +175,25 @@ struct parser {
     }
     if (!is_power) return true;
     double e = 0;
-    if (!unary(e)) return false;  // right-associative
+    if (!nested_unary(e)) return false;  // right-associative
     v = std::pow(v, e);
-    return true;
+    return finite(v);
   }
   bool primary(double& v) {
     skip();
     if (pos >= text.size()) return fail("the expression ends early");
     if (accept('(')) {
-      if (!expression(v)) return false;
+      if (!nested_expression(v)) return false;
       if (!accept(')')) return fail("a ')' is missing");
       return true;
     }
-    if (number_at(text, pos, v)) return true;
+    const std::size_t start = pos;
+    const number_reading reading = number_at(text, pos, v);
+    if (reading == number_reading::number) return true;
+    if (reading != number_reading::not_a_number)
+      return fail(number_range_message(reading, text.substr(start, pos - start)));
     if (!(std::isalpha(static_cast<unsigned char>(text[pos])) || text[pos] == '_'))
-      return fail(std::string("unexpected '") + text[pos] + "'");
+      return fail("unexpected '" + excerpt(text.substr(pos, 1)) + "'");
     std::string name;
     while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '_' ||
                                  text[pos] == '.'))
@@ -165,9 +204,9 @@ struct parser {
       v = M_PI;
       return true;
     }
-    const auto found = scope.find(name);
-    if (found == scope.end()) return fail("unknown parameter '" + name + "'");
-    v = found->second;
+    const double* found = scope.find(name);
+    if (!found) return fail("unknown parameter '" + excerpt(name) + "'");
+    v = *found;
     return true;
   }
   bool call(const std::string& name, double& v) {
@@ -176,8 +215,8 @@ struct parser {
     int count = 0;
     if (!accept(')')) {
       do {
-        if (count == 2) return fail("too many arguments of " + name);
-        if (!expression(args[count++])) return false;
+        if (count == 2) return fail("too many arguments of " + excerpt(name));
+        if (!nested_expression(args[count++])) return false;
       } while (accept(','));
       if (!accept(')')) return fail("a ')' is missing");
     }
@@ -207,27 +246,46 @@ struct parser {
       if (name != f.name) continue;
       if (count != f.arity) return fail(name + " takes " + std::to_string(f.arity) + " argument(s)");
       v = f.arity == 1 ? f.one(args[0]) : f.two(args[0], args[1]);
-      return true;
+      return finite(v);
     }
-    return fail("unknown function '" + name + "'");
+    return fail("unknown function '" + excerpt(name) + "'");
   }
 };
 
 }  // namespace
 
-bool parse_spice_number(const std::string& text, double& value) {
+const double* parameter_view::find(const std::string& name) const {
+  for (const parameter_scope* scope : {local, outer}) {
+    if (!scope) continue;
+    const auto found = scope->find(name);
+    if (found != scope->end()) return &found->second;
+  }
+  return nullptr;
+}
+
+number_reading read_spice_number(const std::string& text, double& value) {
   std::size_t pos = 0;
   double sign = 1.0;
   if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
     if (text[pos] == '-') sign = -1.0;
     ++pos;
   }
-  if (!number_at(text, pos, value)) return false;
+  const number_reading reading = number_at(text, pos, value);
+  if (pos != text.size()) return number_reading::not_a_number;
   value *= sign;
-  return pos == text.size();
+  return reading;
 }
 
-bool evaluate_expression(const std::string& text, const parameter_scope& scope, double& value, std::string& message) {
+bool parse_spice_number(const std::string& text, double& value) {
+  return read_spice_number(text, value) == number_reading::number;
+}
+
+std::string number_range_message(number_reading reading, const std::string& text) {
+  if (reading == number_reading::too_large) return "the number " + excerpt(text) + " is too large for a double";
+  return "the number " + excerpt(text) + " is too small for a double (it would be read as 0)";
+}
+
+bool evaluate_expression(const std::string& text, const parameter_view& scope, double& value, std::string& message) {
   parser p{text, scope};
   if (!p.expression(value)) {
     message = p.message;
@@ -235,7 +293,7 @@ bool evaluate_expression(const std::string& text, const parameter_scope& scope, 
   }
   p.skip();
   if (p.pos != text.size()) {
-    message = "unexpected '" + text.substr(p.pos, 1) + "'";
+    message = "unexpected '" + excerpt(text.substr(p.pos, 1)) + "'";
     return false;
   }
   if (!std::isfinite(value)) {
@@ -243,6 +301,10 @@ bool evaluate_expression(const std::string& text, const parameter_scope& scope, 
     return false;
   }
   return true;
+}
+
+bool evaluate_expression(const std::string& text, const parameter_scope& scope, double& value, std::string& message) {
+  return evaluate_expression(text, parameter_view{&scope, nullptr}, value, message);
 }
 
 }  // namespace frontend

@@ -4,15 +4,36 @@
 // the call connects, and ground ("0" or "gnd") is the same everywhere.
 #include <map>
 #include <set>
+#include <utility>
 
 #include "frontend/flatten.h"
 #include "frontend/spice_lines.h"
+#include "ground/limits.h"
 
 namespace frontend {
 
 namespace {
 
 constexpr int max_call_depth = 20;
+
+// The bounds of the expansion, checked while it runs, so that a hierarchy
+// that multiplies its calls level by level ends at the bound, not after
+// building what it multiplies to.
+//
+// The front end's tables (ground/limits.h) have this many one-port and
+// two-port rows: a deck that expands to more elements is past them.
+constexpr int max_network_elements = limits::passive_edge_limit + limits::active_edge_limit;
+// V and I sources leave the network (a short, an open) and take no row:
+// they have an allowance of their own, as large as the one-port rows.
+constexpr int max_sources = limits::passive_edge_limit;
+// Every element stands at the end of at most max_call_depth calls: beyond
+// this many, calls expand nothing the tables could hold (definitions that
+// call others, which call empty ones).
+constexpr long max_calls = static_cast<long>(max_call_depth) * (max_network_elements + max_sources);
+// Each call reads its definition's lines again, and its path makes every
+// name inside it longer: the text the expansion goes through, paths
+// included, is bounded like the text read from files.
+constexpr std::size_t max_expanded_bytes = 2 * max_input_bytes;
 
 // Element letters that no linear small-signal element of ours stands for.
 const std::map<char, std::string> unmapped_elements = {
@@ -43,7 +64,7 @@ struct call_context {
   std::string path;          // "x1.x2." for elements inside calls, "" at the top
   std::string display_path;  // the same as written: "X1.X2."
   std::map<std::string, std::string> pins;  // pin name -> node of the caller
-  parameter_scope scope;
+  parameter_scope scope;  // the call's own parameters (at the top, the deck's)
   int depth = 0;
 };
 
@@ -66,43 +87,80 @@ struct expander {
     return context.path + name;
   }
 
+  // The deck's parameters, seen inside every call after the call's own.
+  const parameter_scope* outer(const call_context& context) const {
+    return context.depth == 0 ? nullptr : deck_scope;
+  }
+
   bool value(const call_context& context, const logical_line& line, const std::string& word, const std::string& what,
              double& out) {
     std::string message;
-    if (!value_of(word, context.scope, out, message)) return fail(line.where, what + ": " + message);
+    if (!value_of(word, parameter_view{&context.scope, outer(context)}, out, message))
+      return fail(line.where, what + ": " + message);
     return true;
+  }
+
+  // Counts text the expansion goes through against its bound.
+  bool charge(const location& where, std::size_t bytes) {
+    if (bytes <= max_expanded_bytes - expanded_bytes) {
+      expanded_bytes += bytes;
+      return true;
+    }
+    return fail(where, "the subcircuit expansion goes through more than " +
+                           std::to_string(max_expanded_bytes >> 20) +
+                           " MiB of deck text (each call reads its definition again)");
   }
 
   bool lines(const std::vector<logical_line>& body, call_context& context) {
     // Parameters first: SPICE lets a value use a parameter set further down.
-    for (const logical_line& line : body)
-      if (lower(split_words(line.text)[0]) == ".param" && !read_parameters(line, context.scope, error)) return false;
+    for (const logical_line& line : body) {
+      if (!charge(line.where, line.text.size())) return false;
+      if (keyword_of(line.text) == ".param" && !read_parameters(line, context.scope, outer(context), error))
+        return false;
+    }
     for (const logical_line& line : body) {
       const std::vector<std::string> words = split_words(line.text);
-      if (lower(words[0]) == ".param") continue;
+      if (words.empty() || lower(words[0]) == ".param") continue;
+      // The names and nodes made of this line carry the call's path.
+      if (!charge(line.where, line.text.size() + words.size() * context.path.size())) return false;
       if (!element_line(line, words, context)) return false;
     }
     return true;
   }
 
+  // An expanded element into the deck, within the tables' bounds.
+  bool add(element&& e) {
+    const bool source = e.kind == element_kind::voltage_source || e.kind == element_kind::current_source;
+    int& count = source ? sources : network_elements;
+    if (count >= (source ? max_sources : max_network_elements))
+      return fail(e.where, excerpt(e.display) + ": the deck expands to more than " +
+                               std::to_string(source ? max_sources : max_network_elements) +
+                               (source ? " V and I sources" : " elements (V and I sources aside)") +
+                               ", more than the front end's tables hold");
+    ++count;
+    deck.elements.push_back(std::move(e));
+    return true;
+  }
+
   bool element_line(const logical_line& line, const std::vector<std::string>& words, const call_context& context) {
     const std::string& name = words[0];
+    const std::string shown = excerpt(name);
     if (name[0] == '.')
-      return fail(line.where, lower(name) + " inside a called subcircuit cannot be read: " +
+      return fail(line.where, excerpt(lower(name)) + " inside a called subcircuit cannot be read: " +
                                   (lower(name) == ".model" ? "device models describe nonlinear elements; write the "
                                                              "element's small-signal model in its place"
                                                            : "only elements, calls and .param can be"));
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
     const auto unmapped = unmapped_elements.find(letter);
     if (unmapped != unmapped_elements.end())
-      return fail(line.where, name + " cannot be mapped: " + unmapped->second);
+      return fail(line.where, shown + " cannot be mapped: " + unmapped->second);
     element e;
     e.name = context.path + lower(name);
     e.display = context.display_path + name;
     e.where = line.where;
     auto need = [&](std::size_t count, const char* form) {
       if (words.size() >= count) return true;
-      return fail(line.where, name + ": expected " + form);
+      return fail(line.where, shown + ": expected " + form);
     };
     switch (letter) {
       case 'r':
@@ -114,59 +172,59 @@ struct expander {
         std::vector<std::string> plain;
         std::vector<std::pair<std::string, std::string>> pairs;
         std::string message;
-        if (!split_assignments(words, 3, plain, pairs, message)) return fail(line.where, name + ": " + message);
+        if (!split_assignments(words, 3, plain, pairs, message)) return fail(line.where, shown + ": " + message);
         std::string value_word;
         if (plain.size() == 1) value_word = plain[0];
         for (const auto& [key, text] : pairs) {
           if (key == "ic" && letter != 'r') continue;  // an initial condition changes no small-signal response
           if ((key == "r" && letter == 'r') || (key == "l" && letter == 'l') || (key == "c" && letter == 'c')) {
-            if (!value_word.empty()) return fail(line.where, name + ": the value is given twice");
+            if (!value_word.empty()) return fail(line.where, shown + ": the value is given twice");
             value_word = text;
             continue;
           }
-          return fail(line.where, name + ": the parameter " + key + "= is not supported (it would change the value)");
+          return fail(line.where, shown + ": the parameter " + excerpt(key) + "= is not supported (it would change the value)");
         }
-        if (plain.size() > 1) return fail(line.where, name + ": unexpected '" + plain[1] + "' after the value");
-        if (value_word.empty()) return fail(line.where, name + ": the value is missing");
+        if (plain.size() > 1) return fail(line.where, shown + ": unexpected '" + excerpt(plain[1]) + "' after the value");
+        if (value_word.empty()) return fail(line.where, shown + ": the value is missing");
         e.nodes[0] = node(context, words[1]);
         e.nodes[1] = node(context, words[2]);
-        if (!value(context, line, value_word, name, e.value)) return false;
+        if (!value(context, line, value_word, shown, e.value)) return false;
         break;
       }
       case 'g':
       case 'e': {
         if (words.size() >= 4 && behavioural_words.count(lower(words[3])))
-          return fail(line.where, name + " cannot be mapped: a " + lower(words[3]) +
+          return fail(line.where, shown + " cannot be mapped: a " + lower(words[3]) +
                                       " source is not a linear controlled source: write it as E a b c d GAIN");
         if (!need(6, "NAME NODE NODE NODE NODE GAIN")) return false;
-        if (words.size() > 6) return fail(line.where, name + ": unexpected '" + words[6] + "' after the gain");
+        if (words.size() > 6) return fail(line.where, shown + ": unexpected '" + excerpt(words[6]) + "' after the gain");
         for (int k = 0; k < 4; ++k) e.nodes[k] = node(context, words[1 + k]);
         if (letter == 'e' && lower(words[5]) == "inf") {
           e.kind = element_kind::nullor;
         } else {
           e.kind = letter == 'g' ? element_kind::vccs : element_kind::vcvs;
-          if (!value(context, line, words[5], name, e.value)) return false;
+          if (!value(context, line, words[5], shown, e.value)) return false;
         }
         break;
       }
       case 'f':
       case 'h': {
         if (!need(5, "NAME NODE NODE VSOURCE GAIN")) return false;
-        if (words.size() > 5) return fail(line.where, name + ": unexpected '" + words[5] + "' after the gain");
+        if (words.size() > 5) return fail(line.where, shown + ": unexpected '" + excerpt(words[5]) + "' after the gain");
         e.kind = letter == 'f' ? element_kind::cccs : element_kind::ccvs;
         e.nodes[0] = node(context, words[1]);
         e.nodes[1] = node(context, words[2]);
         e.control = context.path + lower(words[3]);
-        if (!value(context, line, words[4], name, e.value)) return false;
+        if (!value(context, line, words[4], shown, e.value)) return false;
         break;
       }
       case 'k': {
         if (!need(4, "NAME INDUCTOR INDUCTOR COUPLING")) return false;
-        if (words.size() > 4) return fail(line.where, name + ": unexpected '" + words[4] + "' after the coupling");
+        if (words.size() > 4) return fail(line.where, shown + ": unexpected '" + excerpt(words[4]) + "' after the coupling");
         e.kind = element_kind::coupling;
         e.control = context.path + lower(words[1]);
         e.control2 = context.path + lower(words[2]);
-        if (!value(context, line, words[3], name, e.value)) return false;
+        if (!value(context, line, words[3], shown, e.value)) return false;
         break;
       }
       case 'v':
@@ -182,26 +240,27 @@ struct expander {
       case 'x':
         return call(line, words, context);
       default:
-        return fail(line.where, name + ": unknown element letter '" + std::string(1, name[0]) + "'");
+        return fail(line.where, shown + ": unknown element letter '" + excerpt(name.substr(0, 1)) + "'");
     }
-    deck.elements.push_back(e);
-    return true;
+    return add(std::move(e));
   }
 
   bool call(const logical_line& line, const std::vector<std::string>& words, const call_context& context) {
     const std::string& name = words[0];
+    const std::string shown = excerpt(name);
     std::vector<std::string> plain;
     std::vector<std::pair<std::string, std::string>> pairs;
     std::string message;
-    if (!split_assignments(words, 1, plain, pairs, message)) return fail(line.where, name + ": " + message);
-    if (plain.empty()) return fail(line.where, name + ": expected NAME NODE... SUBCIRCUIT");
+    if (!split_assignments(words, 1, plain, pairs, message)) return fail(line.where, shown + ": " + message);
+    if (plain.empty()) return fail(line.where, shown + ": expected NAME NODE... SUBCIRCUIT");
     const std::string subckt = lower(plain.back());
+    const std::string shown_subckt = excerpt(subckt);
     plain.pop_back();
     if (!structure.nullor.empty() && subckt == structure.nullor) {
       // An op-amp: inputs first, the output last (supply pins in between are
       // not connected to anything the ideal op-amp uses).
       if (plain.size() != 3 && plain.size() != 5)
-        return fail(line.where, name + ": an ideal op-amp (--nullor " + subckt +
+        return fail(line.where, shown + ": an ideal op-amp (--nullor " + subckt +
                                     ") has the pins IN+ IN- OUT or IN+ IN- V+ V- OUT, not " +
                                     std::to_string(plain.size()));
       element e;
@@ -210,22 +269,27 @@ struct expander {
       e.display = context.display_path + name;
       e.where = line.where;
       e.nodes = {node(context, plain.back()), "0", node(context, plain[0]), node(context, plain[1])};
-      deck.elements.push_back(e);
-      return true;
+      return add(std::move(e));
     }
     const auto found = structure.subcircuits.find(subckt);
     if (found == structure.subcircuits.end())
-      return fail(line.where, name + ": no subcircuit named " + subckt + " in the deck" +
+      return fail(line.where, shown + ": no subcircuit named " + shown_subckt + " in the deck" +
                                   (plain.size() == 3 || plain.size() == 5
-                                       ? " (for an op-amp model, --nullor " + subckt + " makes it an ideal op-amp)"
+                                       ? " (for an op-amp model, --nullor " + shown_subckt + " makes it an ideal op-amp)"
                                        : ""));
     const subcircuit& definition = found->second;
     if (context.depth >= max_call_depth)
-      return fail(line.where, name + ": subcircuit calls nest deeper than " + std::to_string(max_call_depth) +
+      return fail(line.where, shown + ": subcircuit calls nest deeper than " + std::to_string(max_call_depth) +
                                   " (a definition that calls itself?)");
     if (plain.size() != definition.pins.size())
-      return fail(line.where, name + ": " + subckt + " has " + std::to_string(definition.pins.size()) +
+      return fail(line.where, shown + ": " + shown_subckt + " has " + std::to_string(definition.pins.size()) +
                                   " pins, the call gives " + std::to_string(plain.size()));
+    if (++calls > max_calls)
+      return fail(line.where, shown + ": more than " + std::to_string(max_calls) +
+                                  " subcircuit calls to expand (definitions that each call others many times?)");
+    std::size_t defaults_size = 0;
+    for (const auto& pair : definition.defaults) defaults_size += pair.second.size();
+    if (!charge(definition.where, defaults_size)) return false;
     call_context inner;
     inner.path = context.path + lower(name) + ".";
     inner.display_path = context.display_path + name + ".";
@@ -233,21 +297,24 @@ struct expander {
     for (std::size_t k = 0; k < plain.size(); ++k) inner.pins[definition.pins[k]] = node(context, plain[k]);
     // The defaults see the deck's parameters; the call's values are taken in
     // the caller's scope and replace them.
-    inner.scope = deck_scope;
     for (const auto& [key, text] : definition.defaults) {
       double v = 0;
-      if (!value(inner, logical_line{definition.where, ""}, text, subckt + " parameter " + key, v)) return false;
+      if (!value(inner, logical_line{definition.where, ""}, text, shown_subckt + " parameter " + excerpt(key), v)) return false;
       inner.scope[key] = v;
     }
     for (const auto& [key, text] : pairs) {
       double v = 0;
-      if (!value(context, line, text, name + " parameter " + key, v)) return false;
+      if (!value(context, line, text, shown + " parameter " + excerpt(key), v)) return false;
       inner.scope[key] = v;
     }
     return lines(definition.body, inner);
   }
 
-  parameter_scope deck_scope{};
+  const parameter_scope* deck_scope = nullptr;
+  int network_elements = 0;
+  int sources = 0;
+  long calls = 0;
+  std::size_t expanded_bytes = 0;
 };
 
 // F, H and K name other elements: those must exist and be of the right kind.
@@ -256,7 +323,7 @@ bool check_references(flat_deck& deck, diagnostic& error) {
   for (std::size_t k = 0; k < deck.elements.size(); ++k) {
     const element& e = deck.elements[k];
     if (!by_name.emplace(e.name, k).second) {
-      error = {e.where, "the element name " + e.display + " is used twice (SPICE names ignore case)"};
+      error = {e.where, "the element name " + excerpt(e.display) + " is used twice (SPICE names ignore case)"};
       return false;
     }
   }
@@ -268,7 +335,7 @@ bool check_references(flat_deck& deck, diagnostic& error) {
       if (dot != std::string::npos) found = by_name.find(reference.substr(dot + 1));
     }
     if (found == by_name.end() || deck.elements[found->second].kind != kind) {
-      error = {e.where, e.display + ": " + reference + " is not " + what + " of the deck"};
+      error = {e.where, excerpt(e.display) + ": " + excerpt(reference) + " is not " + what + " of the deck"};
       return false;
     }
     reference = found->first;
@@ -281,7 +348,7 @@ bool check_references(flat_deck& deck, diagnostic& error) {
       if (!find(e, e.control, element_kind::inductor, "an inductor")) return false;
       if (!find(e, e.control2, element_kind::inductor, "an inductor")) return false;
       if (e.control == e.control2) {
-        error = {e.where, e.display + " couples " + e.control + " with itself"};
+        error = {e.where, excerpt(e.display) + " couples " + excerpt(e.control) + " with itself"};
         return false;
       }
     }
@@ -294,10 +361,9 @@ bool check_references(flat_deck& deck, diagnostic& error) {
 int expand_deck(const deck_structure& structure, flat_deck& deck, diagnostic& error) {
   expander expand{structure, deck, error};
   call_context top;
-  // The deck's own parameters, which every call's defaults can use.
-  for (const logical_line& line : structure.top)
-    if (lower(split_words(line.text)[0]) == ".param" && !read_parameters(line, expand.deck_scope, error)) return 1;
-  top.scope = expand.deck_scope;
+  // The deck's own parameters, which every call can use: the top level's
+  // .param lines are all read before its first call is expanded.
+  expand.deck_scope = &top.scope;
   if (!expand.lines(structure.top, top)) return 1;
   return check_references(deck, error) ? 0 : 1;
 }

@@ -19,10 +19,13 @@ struct deck_structure {
   std::string deck_file;                         // the deck's name (lines of included files have theirs)
 };
 
-bool read_structure(const std::vector<logical_line>& lines, deck_structure& structure, diagnostic& error);
+// Splits the deck's lines (taken over) into the top level and the definitions.
+bool read_structure(std::vector<logical_line>&& lines, deck_structure& structure, diagnostic& error);
 
-// Evaluates the assignments of a .param line into the scope, in order.
-bool read_parameters(const logical_line& line, parameter_scope& scope, diagnostic& error);
+// Evaluates the assignments of a .param line into the scope, in order; the
+// expressions see the scope, then `outer` (the deck's parameters, or none).
+bool read_parameters(const logical_line& line, parameter_scope& scope, const parameter_scope* outer,
+                     diagnostic& error);
 
 // Expands the top-level lines and every subcircuit call in them; checks
 // that names are unique and that what F, H and K refer to exists.

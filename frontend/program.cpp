@@ -42,18 +42,10 @@ int report(const diagnostic& error) {
 
 int option_error(const std::string& message) { return report(diagnostic{location{}, message}); }
 
+// The deck or native netlist, read as its included files are: a regular
+// file or standard input, within the bound of the text a deck may hold.
 bool read_input(const std::string& file, std::string& text, std::string& message) {
-  if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    message = "cannot read " + file + ": " + std::strerror(errno);
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return read_text_file(file, max_input_bytes, text, message);
 }
 
 // "a,b" as two lower-case node names, ground written 0.

@@ -2,6 +2,7 @@
 #include "frontend/spice_lines.h"
 
 #include <cctype>
+#include <utility>
 
 namespace frontend {
 
@@ -24,10 +25,23 @@ std::string without_comment(const std::string& line) {
   return line;
 }
 
+// A line of blanks and commas has no words (commas separate words).
 bool is_blank(const std::string& text) {
   for (char c : text)
-    if (!blank(c)) return false;
+    if (!blank(c) && c != ',') return false;
   return true;
+}
+
+// The end of the physical line that starts at `start`, and where the next
+// one starts: "\n", "\r\n" and a lone "\r" each end a line.
+std::size_t line_end(const std::string& text, std::size_t start, std::size_t& next) {
+  const std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string::npos) {
+    next = text.size();
+    return text.size();
+  }
+  next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  return end;
 }
 
 }  // namespace
@@ -38,18 +52,46 @@ std::string lower(const std::string& text) {
   return out;
 }
 
-void split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,
-                         std::vector<logical_line>& lines, bool has_title) {
+std::string excerpt(const std::string& text) {
+  constexpr std::size_t shown = 60;
+  std::size_t cut = text.size();
+  if (cut > shown) {
+    cut = shown;
+    // Not inside a UTF-8 sequence: back to the byte that starts it.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  std::string out;
+  for (std::size_t k = 0; k < cut; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (cut < text.size()) out += "...";
+  return out;
+}
+
+bool split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,
+                         std::vector<logical_line>& lines, bool has_title, std::size_t max_lines,
+                         diagnostic& error) {
   std::size_t start = 0;
   int number = 0;
   bool first = has_title;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    std::size_t next = 0;
+    const std::size_t end = line_end(text, start, next);
     std::string line = text.substr(start, end - start);
-    start = end + 1;
+    start = next;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\0') != std::string::npos) {
+      error = {location{file_name, number}, "the line holds a NUL byte (is this a text file?)"};
+      return false;
+    }
     if (first) {
       // SPICE takes the first line as the title, whatever it holds.
       first = false;
@@ -70,8 +112,14 @@ void split_logical_lines(const std::string& text, const std::string& file_name, 
       line = line.substr(lead + 1);
     }
     if (is_blank(line)) continue;
-    lines.push_back({location{file_name, number}, line});
+    if (lines.size() >= max_lines) {
+      error = {location{file_name, number}, "the deck and its included files hold more than " +
+                                                std::to_string(max_logical_lines) + " lines"};
+      return false;
+    }
+    lines.push_back({location{file_name, number}, std::move(line)});
   }
+  return true;
 }
 
 std::vector<std::string> split_words(const std::string& text) {
@@ -109,23 +157,32 @@ std::vector<std::string> split_words(const std::string& text) {
   return words;
 }
 
-bool value_of(const std::string& word, const parameter_scope& scope, double& value, std::string& message) {
+std::string keyword_of(const std::string& text) {
+  const std::vector<std::string> words = split_words(text);
+  return words.empty() ? std::string() : lower(words[0]);
+}
+
+bool value_of(const std::string& word, const parameter_view& scope, double& value, std::string& message) {
   if (word.size() >= 2 && word.front() == '{') {
     if (word.back() != '}') {
-      message = "the expression " + word + " lacks its closing '}'";
+      message = "the expression " + excerpt(word) + " lacks its closing '}'";
       return false;
     }
     return evaluate_expression(word.substr(1, word.size() - 2), scope, value, message);
   }
   if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'')
     return evaluate_expression(word.substr(1, word.size() - 2), scope, value, message);
-  if (parse_spice_number(word, value)) return true;
-  const auto found = scope.find(lower(word));
-  if (found != scope.end()) {
-    value = found->second;
+  const number_reading reading = read_spice_number(word, value);
+  if (reading == number_reading::number) return true;
+  if (reading != number_reading::not_a_number) {
+    message = number_range_message(reading, word);
+    return false;
+  }
+  if (const double* found = scope.find(lower(word))) {
+    value = *found;
     return true;
   }
-  message = "'" + word + "' is not a number";
+  message = "'" + excerpt(word) + "' is not a number";
   return false;
 }
 
@@ -144,7 +201,7 @@ bool split_assignments(const std::vector<std::string>& words, std::size_t first,
   if (k < words.size() && lower(words[k]) == "params:") ++k;
   while (k < words.size()) {
     if (k + 2 >= words.size() || words[k + 1] != "=" || words[k] == "=" || words[k + 2] == "=") {
-      message = "expected name=value, found '" + words[k] + "'";
+      message = "expected name=value, found '" + excerpt(words[k]) + "'";
       return false;
     }
     pairs.emplace_back(lower(words[k]), words[k + 2]);

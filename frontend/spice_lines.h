@@ -3,6 +3,7 @@
 // (spice_reader.cpp) and the expansion of its elements (flatten.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,22 +11,40 @@
 
 namespace frontend {
 
+// The logical lines of a deck and all its included files together. A deck
+// with its vendor libraries holds some tens of thousands; the bound keeps a
+// file of millions of one-character lines from costing gigabytes of line
+// records (each record is some 70 bytes beside its text).
+inline constexpr std::size_t max_logical_lines = 1'000'000;
+
 // The lines of a deck or an included file: comments ("*" lines, "; ..." and
 // " $ ..." to the end of a line) removed, "+" continuations joined to the
-// line they continue, blank lines dropped. With has_title (a deck, not an
-// included file) the first line is the title.
-void split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,
-                         std::vector<logical_line>& lines, bool has_title);
+// line they continue, blank lines (blanks and commas only) dropped. A line
+// ends at "\n", "\r\n" or a lone "\r". With has_title (a deck, not an
+// included file) the first line is the title. false with the error when the
+// lines would pass max_lines (counting those already in `lines`) or a line
+// holds a NUL byte.
+[[nodiscard]] bool split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,
+                                       std::vector<logical_line>& lines, bool has_title, std::size_t max_lines,
+                                       diagnostic& error);
 
 // The words of a line: blanks, commas and parentheses separate them (a
 // parenthesis is a word of its own), "{...}" is one word with its braces,
-// "=" is a word of its own.
+// "=" is a word of its own. No word is empty.
 std::vector<std::string> split_words(const std::string& text);
+
+// The first word of a line in lower case ("" for a line without words).
+std::string keyword_of(const std::string& text);
 
 std::string lower(const std::string& text);
 
+// Deck text as a message quotes it: cut to its first 60 characters with
+// "..." after them, control bytes written as \xNN, so that a 10 MB word or
+// a binary file makes a message of one short printable line.
+std::string excerpt(const std::string& text);
+
 // A value word: a number with suffix, "{expression}", or a parameter name.
-bool value_of(const std::string& word, const parameter_scope& scope, double& value, std::string& message);
+bool value_of(const std::string& word, const parameter_view& scope, double& value, std::string& message);
 
 // Splits words of the form name = value (as three words) off the end of a
 // list: `plain` keeps the words before the first one, `pairs` the pairs in

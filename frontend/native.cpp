@@ -122,10 +122,10 @@ struct builder {
     const std::string prefix = native_prefix(e.kind);
     // The rest of the deck's name: the element's own name after its letter,
     // then the call path ("x1.r3" -> "3_x1").
-    const std::size_t dot = e.name.rfind('.');
-    const std::string leaf = dot == std::string::npos ? e.name : e.name.substr(dot + 1);
-    std::string rest = leaf.substr(1);
-    if (dot != std::string::npos) rest += "_" + e.name.substr(0, dot);
+    const std::size_t own = own_name_start(e.name);
+    const std::string leaf = e.name.substr(own);
+    std::string rest = leaf.size() > 1 ? leaf.substr(1) : "";
+    if (own > 0) rest += "_" + e.name.substr(0, own - 1);
     for (char& c : rest)
       if (!word_character(c)) c = '_';
     // "r" followed by "m" would be read as a current-controlled source.
@@ -147,6 +147,12 @@ struct builder {
 
   bool emit_value(const element& e, double value) {
     if (!substituted(e)) return true;
+    // The native reader takes a number of double precision; what is past it
+    // (an overflowing value or product) has no text it would read back.
+    if (!std::isfinite(value))
+      return fail(e.where, e.display + ": the value to substitute is past the range of a double (" +
+                               std::string(std::isnan(value) ? "not a number" : "infinite") +
+                               "): keep the element symbolic with --symbolic, or scale the values");
     if (value == 0.0)
       return fail(e.where, e.display + " has the value 0, which cannot be substituted (it would be a short, an open "
                                        "or no source): remove the element, or keep it symbolic with --symbolic");
@@ -252,6 +258,8 @@ struct builder {
         return fail(location{}, "--symbolic: " + name + " has no value to keep symbolic");
     }
 
+    const std::string port_plus = in_plus, port_minus = in_minus;  // as the deck names them
+
     // An AC source that is not the excitation is set to zero like the others;
     // with --in elsewhere that is likely not what the deck's author meant.
     for (const element& e : deck.elements)
@@ -287,7 +295,8 @@ struct builder {
       }
     }
     if (sets.root(in_plus) == sets.root(in_minus))
-      return fail_deck("port 1 (" + request.in_plus + ", " + request.in_minus +
+      return fail_deck("port 1 (" + port_plus + ", " + port_minus +
+                       (request.in_given || !port_source ? "" : ", the place of " + port_source->display) +
                        ") is shorted by voltage sources, which the analysis sets to zero");
     if (sets.root(request.out_plus) == sets.root(request.out_minus))
       return fail_deck("port 2 (" + request.out_plus + ", " + request.out_minus +
@@ -333,10 +342,14 @@ struct builder {
           const std::vector<std::string>& c2 = chain_nodes[e.control2];
           emit(native_name(e), {c1[p1], c1[p1 + 1], c2[p2], c2[p2 + 1]}, "M_" + e.display);
           if (substituted(e)) {
-            const double product = l1.value * l2.value;
-            if (product <= 0.0)
+            if ((l1.value > 0) != (l2.value > 0) || l1.value == 0 || l2.value == 0)
               return fail(e.where, e.display + ": the mutual inductance k sqrt(L1 L2) needs inductances of one sign");
-            if (!emit_value(e, e.value * std::sqrt(product))) return false;
+            // Where L1 L2 itself overflows or underflows, sqrt(L1) sqrt(L2).
+            const double product = l1.value * l2.value;
+            const double root = std::isnormal(product)
+                                    ? std::sqrt(product)
+                                    : std::sqrt(std::fabs(l1.value)) * std::sqrt(std::fabs(l2.value));
+            if (!emit_value(e, e.value * root)) return false;
           }
           break;
         }
@@ -393,6 +406,13 @@ struct builder {
 };
 
 }  // namespace
+
+std::size_t own_name_start(const std::string& name) {
+  const std::size_t last = name.find_last_not_of('.');
+  if (last == std::string::npos || last == 0) return 0;
+  const std::size_t dot = name.rfind('.', last);
+  return dot == std::string::npos ? 0 : dot + 1;
+}
 
 std::string number_text(double value) {
   char buffer[32];

@@ -38,6 +38,11 @@ struct native_netlist {
 int make_native(const flat_deck& deck, const native_request& request, const std::string& file_name,
                 native_netlist& out, diagnostic& error);
 
+// Where the element's own name begins in a flat name: after the call path
+// ("x1.r3" -> 3, "r1" -> 0). Dots at the end belong to the own name ("R.",
+// and "x1.r." -> 3), which is so never empty.
+[[nodiscard]] std::size_t own_name_start(const std::string& name);
+
 // Shortest text of a double that reads back as the same value ("4.7e-12").
 std::string number_text(double value);
 

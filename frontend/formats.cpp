@@ -112,6 +112,25 @@ void name_symbols(const std::vector<const function_result*>& functions, const fo
       for (const factor& x : poly->factors) names.of_symbol(context, x.symbol);
 }
 
+// A deck's name inside a CAS comment, which it must neither end nor
+// nest in (Maxima's comments nest: "/*" opens one more) nor break across
+// lines: printable ASCII as it is, any other byte (and in Maxima '*' and
+// '/') as \xHH. A Python file must also be valid UTF-8 to be read at all.
+std::string comment_text(const std::string& name, bool maxima) {
+  std::string out;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f && !(maxima && (c == '*' || c == '/'))) {
+      out += ch;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned>(c));
+      out += code;
+    }
+  }
+  return out;
+}
+
 void write_cas(std::ostream& out, bool maxima, const std::vector<const function_result*>& functions,
                const format_context& context) {
   symbol_names names;
@@ -120,7 +139,7 @@ void write_cas(std::ostream& out, bool maxima, const std::vector<const function_
   // The names that had to change, so that a reader can find the elements.
   std::string renamed;
   for (const auto& [name, id] : names.safe)
-    if (id != name && name.find("*/") == std::string::npos) renamed += (renamed.empty() ? "" : ", ") + id + " = " + name;
+    if (id != name) renamed += (renamed.empty() ? "" : ", ") + id + " = " + comment_text(name, maxima);
   if (!renamed.empty())
     out << (maxima ? "/* symbols renamed: " : "# symbols renamed: ") << renamed << (maxima ? " */\n" : "\n");
   if (!maxima) {
@@ -149,28 +168,49 @@ void write_cas(std::ostream& out, bool maxima, const std::vector<const function_
   }
 }
 
-// LaTeX: a symbol "R1" as R_{1}, "X1.R3" as R_{3,X1}, "M_K1" as M_{K1}.
+// One byte of a deck's name in LaTeX math mode, so that no TeX command can
+// come from the deck: letters and digits as they are; TeX's special
+// characters as their escapes (the text forms in \text, which the align
+// environment's amsmath provides), none followed by a letter that could
+// lengthen a command's name; a control character or a byte of a non-ASCII
+// sequence (which pdflatex refuses unless declared, and ^^M would end the
+// line) as its code in brackets, [xC3].
+std::string latex_char(unsigned char c) {
+  if (std::isalnum(c)) return std::string(1, static_cast<char>(c));
+  switch (c) {
+    case '\\': return "\\text{\\textbackslash}";
+    case '~': return "\\text{\\textasciitilde}";
+    case '^': return "\\text{\\textasciicircum}";
+    case '_': case '#': case '%': case '&': case '$': case '{': case '}':
+      return std::string("\\") + static_cast<char>(c);
+    default: break;
+  }
+  if (c < 0x20 || c >= 0x7f) {
+    char code[24];
+    std::snprintf(code, sizeof code, "\\text{[x%02X]}", static_cast<unsigned>(c));
+    return code;
+  }
+  return std::string(1, static_cast<char>(c));  // punctuation, plain in math mode
+}
+
 std::string latex_escape(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    if (c == '_' || c == '#' || c == '%' || c == '&' || c == '$' || c == '{' || c == '}')
-      out += std::string("\\") + c;
-    else
-      out += c;
-  }
+  for (char c : text) out += latex_char(static_cast<unsigned char>(c));
   return out;
 }
 
+// LaTeX: a symbol "R1" as R_{1}, "X1.R3" as R_{3,X1}, "M_K1" as M_{K1},
+// "M_X1.K1" as M_{K1,X1}.
 std::string latex_symbol(const std::string& name) {
-  std::string leaf = name, path;
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) {
-    leaf = name.substr(dot + 1);
-    path = name.substr(0, dot);
-  }
-  std::string base(1, static_cast<char>(std::toupper(static_cast<unsigned char>(leaf[0]))));
-  std::string sub = leaf.substr(1);
-  if (leaf.rfind("M_", 0) == 0) sub = leaf.substr(2);
+  const bool mutual = name.rfind("M_", 0) == 0 && name.size() > 2;
+  const std::string full = mutual ? name.substr(2) : name;
+  if (full.empty()) return "\\text{[]}";
+  const std::size_t own = own_name_start(full);
+  const std::string leaf = full.substr(own);
+  const std::string path = own > 0 ? full.substr(0, own - 1) : "";
+  const std::string base =
+      mutual ? "M" : latex_char(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(leaf[0]))));
+  std::string sub = mutual ? leaf : leaf.substr(1);
   if (!path.empty()) sub += (sub.empty() ? "" : ",") + path;
   if (sub.empty()) return base;
   return base + "_{" + latex_escape(sub) + "}";
@@ -250,21 +290,72 @@ std::string latex_function_name(int row) {
   return label.substr(0, 1) + "_{" + label.substr(1) + "}";
 }
 
+// The length of the valid UTF-8 sequence at text[k] and its code point, or
+// 0: a stray continuation byte, a cut sequence, an overlong form, a
+// surrogate or a code point past U+10FFFF.
+std::size_t utf8_sequence(const std::string& text, std::size_t k, std::uint32_t& code) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(k);
+  const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+  if (length == 0 || lead > 0xf4 || k + length > text.size()) return 0;
+  code = lead & (0x7fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(k + i) & 0xc0) != 0x80) return 0;
+    code = code << 6 | (byte(k + i) & 0x3fu);
+  }
+  static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
+// A JSON string that is valid UTF-8 whatever the deck holds: a byte that
+// begins no valid sequence becomes U+FFFD (written \ufffd); control
+// characters, DEL and the line and paragraph separators U+2028 and U+2029
+// (line ends to JavaScript) are escaped; valid sequences are copied.
 std::string json_string(const std::string& text) {
   std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else if (static_cast<unsigned char>(c) < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+  char buffer[8];
+  for (std::size_t k = 0; k < text.size();) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    std::uint32_t code = c;
+    std::size_t length = c < 0x80 ? 1 : utf8_sequence(text, k, code);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (length == 0) {
+      out += "\\ufffd";
+      length = 1;
+    } else if (code < 0x20 || code == 0x7f || code == 0x2028 || code == 0x2029) {
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(code));
       out += buffer;
-    } else out += c;
+    } else {
+      out.append(text, k, length);
+    }
+    k += length;
   }
   return out + "\"";
 }
 
+// Object keys in JSON for names of the deck: a name's string, numbered
+// ("#2") where two names become one string (the bytes that U+FFFD replaces),
+// so that a reader's object keeps every one.
+struct json_keys {
+  std::map<std::string, std::string> key_of;
+  std::set<std::string> used;
+
+  const std::string& of(const std::string& name) {
+    const auto found = key_of.find(name);
+    if (found != key_of.end()) return found->second;
+    const std::string plain = json_string(name);
+    std::string key = plain;
+    for (int n = 2; used.count(key); ++n) key = plain.substr(0, plain.size() - 1) + "#" + std::to_string(n) + "\"";
+    used.insert(key);
+    return key_of[name] = key;
+  }
+};
+
 // A list per power from s^0 up to the highest, empty where there is no term.
-std::string json_polynomial(const term_polynomial& poly, const format_context& context) {
+std::string json_polynomial(const term_polynomial& poly, const format_context& context, json_keys& keys) {
   std::string text = "[";
   int next = 0;
   for_each_power(poly, [&](int p, std::size_t first, std::size_t end) {
@@ -277,7 +368,7 @@ std::string json_polynomial(const term_polynomial& poly, const format_context& c
       text += std::string(k > first ? ", " : "") + "{\"coefficient\": " +
               (std::isfinite(c) ? coefficient_text(c) : "null") + ", \"symbols\": {";
       for (const factor* f = poly.factors_begin(k); f != poly.factors_end(k); ++f)
-        text += (f != poly.factors_begin(k) ? ", " : "") + json_string(display_name(context, f->symbol)) + ": " +
+        text += (f != poly.factors_begin(k) ? ", " : "") + keys.of(display_name(context, f->symbol)) + ": " +
                 std::to_string(f->exponent);
       text += "}}";
     }
@@ -323,15 +414,16 @@ void write_functions(std::ostream& out, output_format format, const std::vector<
       out << "\\end{align}\n";
       return;
     case output_format::json: {
+      json_keys node_keys, symbol_keys;
       out << "{\"title\": " << json_string(context.title) << ", \"nodes\": {";
       for (std::size_t k = 0; k < context.labels.size(); ++k)
-        out << (k ? ", " : "") << json_string(context.labels[k].first) << ": " << context.labels[k].second;
+        out << (k ? ", " : "") << node_keys.of(context.labels[k].first) << ": " << context.labels[k].second;
       out << "},\n \"functions\": [";
       for (std::size_t k = 0; k < functions.size(); ++k) {
         const function_result& f = *functions[k];
         out << (k ? ",\n  " : "\n  ") << "{\"name\": " << json_string(function_label(f.row))
-            << ", \"numerator\": " << json_polynomial(f.numerator, context)
-            << ", \"denominator\": " << json_polynomial(f.denominator, context) << "}";
+            << ", \"numerator\": " << json_polynomial(f.numerator, context, symbol_keys)
+            << ", \"denominator\": " << json_polynomial(f.denominator, context, symbol_keys) << "}";
       }
       out << "]}\n";
       return;

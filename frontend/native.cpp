@@ -375,6 +375,13 @@ struct builder {
     body += "f " + std::to_string(label(in_plus)) + " " + std::to_string(label(in_minus)) + " " +
             std::to_string(label(request.out_plus)) + " " + std::to_string(label(request.out_minus)) + "\n";
     for (int row : request.rows) body += std::string("p ") + catalogue::parameter_names[row] + "\n";
+    // The scattering functions are referred to Y0 by default, a symbol no
+    // deck value gives; with every value substituted they are referred to
+    // unity (1 ohm at both ports), so that they are numbers too.
+    if (request.values == substitution::all &&
+        std::any_of(request.rows.begin(), request.rows.end(),
+                    [](int row) { return catalogue::is_scattering(catalogue::parameter_table[row]); }))
+      body += "n 2\n";
     body += "e\n";
     return fits_tables();
   }

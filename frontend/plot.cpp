@@ -382,6 +382,11 @@ bool wait_for(pid_t pid, int err_fd, std::chrono::milliseconds limit, std::strin
   for (;;) {
     const pid_t ended = ::waitpid(pid, &status, WNOHANG);
     if (ended == pid) break;
+    if (ended < 0 && errno == ECHILD) {
+      // Reaped by the system (SIGCHLD ignored): the plot itself tells.
+      status = 0;
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
     if (left.count() <= 0) return false;
     // Not long at a time: gnuplot may end with its standard error still

@@ -1,5 +1,5 @@
-"""Option values and usage refused on the command line (the rows join the
-table of errors.py, in its form)."""
+"""Option values and usage refused on the command line, and the native
+netlist's refusals (the rows join the table of errors.py, in its form)."""
 
 RC = "rc\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n.end\n"
 OUT = ["--out", "out,0"]
@@ -52,4 +52,16 @@ CASES = [
     ("band too high", APPROX + ["--band", "1:2e18"], RC, 1, r"--band: the band must lie within .* got '1:2e18'"),
     # A long value is quoted cut.
     ("long value cut", OUT + ["--format", "x" * 5000], RC, 1, r"--format: unknown form 'x{60}\.\.\.' \(listing"),
+    # A port 1 taken from the input source is named by the source's nodes.
+    ("source port shorted", OUT, "t\nV1 in 0 AC 1\nV2 in 0 0\nR1 in out 1k\nC1 out 0 1u\n.end\n", 1,
+     r"^.*deck\.cir: error: port 1 \(in, 0, the place of V1\) is shorted by voltage sources"),
+    ("given port shorted", ["--in", "in,0"] + OUT, "t\nV1 in 0 AC 1\nV2 in 0 0\nR1 in out 1k\n.end\n", 1,
+     r"deck\.cir: error: port 1 \(in, 0\) is shorted"),
+    # k sqrt(L1 L2) = 10 * 1e308: no double holds it, and none is written.
+    ("mutual past a double", OUT + ["--numeric"],
+     "t\nV1 in 0 AC 1\nL1 in 0 1e308\nL2 out 0 1e308\nK1 L1 L2 10\nR1 out 0 1k\n.end\n", 1,
+     r"^.*deck\.cir:5: error: K1: the value to substitute is past the range of a double \(infinite\)"),
+    ("mutual past a double, --emit-native", OUT + ["--numeric", "--emit-native"],
+     "t\nV1 in 0 AC 1\nL1 in 0 1e308\nL2 out 0 1e308\nK1 L1 L2 10\nR1 out 0 1k\n.end\n", 1,
+     r"deck\.cir:5: error: K1: the value to substitute"),
 ]

@@ -150,7 +150,8 @@ void write_cas(std::ostream& out, bool maxima, const std::vector<const function_
       symbols += " " + id;
       targets += ", " + id;
     }
-    out << "import sympy\n" << targets << (listed.empty() ? "," : "") << " = sympy.symbols('" << symbols << "')\n";
+    // sympy.symbols gives a tuple for two names or more, a symbol for one.
+    out << "import sympy\n" << targets << " = sympy.symbols('" << symbols << "')\n";
   }
   const char* power = maxima ? "^" : "**";
   for (const function_result* f : functions) {

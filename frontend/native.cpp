@@ -217,92 +217,8 @@ struct builder {
     return fail(location{}, std::string(option) + ": the deck has no node named " + node);
   }
 
-  bool build() {
-    for (std::size_t k = 0; k < deck.elements.size(); ++k) {
-      const element& e = deck.elements[k];
-      index_of[e.name] = k;
-      const int nodes = (e.kind == element_kind::vccs || e.kind == element_kind::vcvs ||
-                         e.kind == element_kind::nullor) ? 4 : (e.kind == element_kind::coupling ? 0 : 2);
-      for (int n = 0; n < nodes; ++n) known_nodes.insert(e.nodes[n]);
-    }
-    // Port 1: as given, or the first V source with an AC value.
-    std::string in_plus = request.in_plus, in_minus = request.in_minus;
-    const element* port_source = nullptr;
-    for (const element& e : deck.elements) {
-      if (e.kind != element_kind::voltage_source) continue;
-      if (request.in_given ? ((e.nodes[0] == in_plus && e.nodes[1] == in_minus) ||
-                              (e.nodes[0] == in_minus && e.nodes[1] == in_plus))
-                           : e.has_ac) {
-        port_source = &e;
-        break;
-      }
-    }
-    if (!request.in_given) {
-      if (!port_source)
-        return fail_deck("no --in given and the deck has no voltage source with an AC value to define port 1: "
-                         "give --in N+,N- (or an AC value to the input source)");
-      in_plus = port_source->nodes[0];
-      in_minus = port_source->nodes[1];
-      out.port1_source = port_source->display;
-    } else {
-      if (!check_port_node(in_plus, "--in") || !check_port_node(in_minus, "--in")) return false;
-      if (port_source) out.port1_source = port_source->display;
-    }
-    if (!check_port_node(request.out_plus, "--out") || !check_port_node(request.out_minus, "--out")) return false;
-    for (const std::string& name : request.symbolic) {
-      auto found = index_of.find(name);
-      if (found == index_of.end()) return fail(location{}, "--symbolic: the deck has no element named " + name);
-      const element_kind kind = deck.elements[found->second].kind;
-      if (kind == element_kind::voltage_source || kind == element_kind::current_source ||
-          kind == element_kind::nullor)
-        return fail(location{}, "--symbolic: " + name + " has no value to keep symbolic");
-    }
-
-    const std::string port_plus = in_plus, port_minus = in_minus;  // as the deck names them
-
-    // An AC source that is not the excitation is set to zero like the others;
-    // with --in elsewhere that is likely not what the deck's author meant.
-    for (const element& e : deck.elements)
-      if ((e.kind == element_kind::voltage_source || e.kind == element_kind::current_source) && e.has_ac &&
-          &e != port_source)
-        warn(e.where, e.display + " has an AC value but is set to zero (" +
-                          (e.kind == element_kind::voltage_source ? "a short" : "open") +
-                          "): only the source at port 1 excites the network");
-
-    // Sense chains of the V sources, one short per F or H that senses it.
-    for (const element& e : deck.elements)
-      if (e.kind == element_kind::cccs || e.kind == element_kind::ccvs) ++sensed_by_count[e.control];
-    for (const element& e : deck.elements) {
-      if (e.kind != element_kind::voltage_source) continue;
-      const bool is_port = &e == port_source;
-      const std::size_t count = sensed_by_count[e.name];
-      if (count > 0 && e.nodes[0] == e.nodes[1])
-        return fail(e.where, e.display + " is sensed by a controlled source but connects " + e.nodes[0] +
-                                 " to itself: its current is not defined");
-      std::string from = e.nodes[0];
-      for (std::size_t k = 0; k < count; ++k) {
-        const bool last = k + 1 == count;
-        const std::string to = (last && !is_port) ? e.nodes[1] : new_node(e.name);
-        sense_segments[e.name].emplace_back(from, to);
-        from = to;
-      }
-      if (is_port) {
-        // The port takes the source's place, after its sense shorts.
-        if (in_plus == e.nodes[0]) in_plus = from;
-        if (in_minus == e.nodes[0]) in_minus = from;
-      } else if (count == 0) {
-        sets.join(e.nodes[0], e.nodes[1]);
-      }
-    }
-    if (sets.root(in_plus) == sets.root(in_minus))
-      return fail_deck("port 1 (" + port_plus + ", " + port_minus +
-                       (request.in_given || !port_source ? "" : ", the place of " + port_source->display) +
-                       ") is shorted by voltage sources, which the analysis sets to zero");
-    if (sets.root(request.out_plus) == sets.root(request.out_minus))
-      return fail_deck("port 2 (" + request.out_plus + ", " + request.out_minus +
-                       ") is shorted: the nodes are one node (joined by voltage sources, which the analysis sets to "
-                       "zero)");
-
+  // The native elements, in the deck's order, with their values.
+  bool emit_elements() {
     // Coupled inductors: after the self inductance, the pairs of its
     // couplings in series, x1-x2, x2-x3, ..., the last ending at the
     // inductor's second node.
@@ -372,6 +288,105 @@ struct builder {
       }
       body += "\n";
     }
+    return true;
+  }
+
+  // Port 1: as given, or the first V source with an AC value; the source
+  // at its place, if any.
+  bool find_port_one(std::string& in_plus, std::string& in_minus, const element*& port_source) {
+    in_plus = request.in_plus;
+    in_minus = request.in_minus;
+    port_source = nullptr;
+    for (const element& e : deck.elements) {
+      if (e.kind != element_kind::voltage_source) continue;
+      if (request.in_given ? ((e.nodes[0] == in_plus && e.nodes[1] == in_minus) ||
+                              (e.nodes[0] == in_minus && e.nodes[1] == in_plus))
+                           : e.has_ac) {
+        port_source = &e;
+        break;
+      }
+    }
+    if (!request.in_given) {
+      if (!port_source)
+        return fail_deck("no --in given and the deck has no voltage source with an AC value to define port 1: "
+                         "give --in N+,N- (or an AC value to the input source)");
+      in_plus = port_source->nodes[0];
+      in_minus = port_source->nodes[1];
+      out.port1_source = port_source->display;
+    } else {
+      if (!check_port_node(in_plus, "--in") || !check_port_node(in_minus, "--in")) return false;
+      if (port_source) out.port1_source = port_source->display;
+    }
+    return true;
+  }
+
+  bool build() {
+    for (std::size_t k = 0; k < deck.elements.size(); ++k) {
+      const element& e = deck.elements[k];
+      index_of[e.name] = k;
+      const int nodes = (e.kind == element_kind::vccs || e.kind == element_kind::vcvs ||
+                         e.kind == element_kind::nullor) ? 4 : (e.kind == element_kind::coupling ? 0 : 2);
+      for (int n = 0; n < nodes; ++n) known_nodes.insert(e.nodes[n]);
+    }
+    std::string in_plus, in_minus;
+    const element* port_source = nullptr;
+    if (!find_port_one(in_plus, in_minus, port_source)) return false;
+    if (!check_port_node(request.out_plus, "--out") || !check_port_node(request.out_minus, "--out")) return false;
+    for (const std::string& name : request.symbolic) {
+      auto found = index_of.find(name);
+      if (found == index_of.end()) return fail(location{}, "--symbolic: the deck has no element named " + name);
+      const element_kind kind = deck.elements[found->second].kind;
+      if (kind == element_kind::voltage_source || kind == element_kind::current_source ||
+          kind == element_kind::nullor)
+        return fail(location{}, "--symbolic: " + name + " has no value to keep symbolic");
+    }
+
+    const std::string port_plus = in_plus, port_minus = in_minus;  // as the deck names them
+
+    // An AC source that is not the excitation is set to zero like the others;
+    // with --in elsewhere that is likely not what the deck's author meant.
+    for (const element& e : deck.elements)
+      if ((e.kind == element_kind::voltage_source || e.kind == element_kind::current_source) && e.has_ac &&
+          &e != port_source)
+        warn(e.where, e.display + " has an AC value but is set to zero (" +
+                          (e.kind == element_kind::voltage_source ? "a short" : "open") +
+                          "): only the source at port 1 excites the network");
+
+    // Sense chains of the V sources, one short per F or H that senses it.
+    for (const element& e : deck.elements)
+      if (e.kind == element_kind::cccs || e.kind == element_kind::ccvs) ++sensed_by_count[e.control];
+    for (const element& e : deck.elements) {
+      if (e.kind != element_kind::voltage_source) continue;
+      const bool is_port = &e == port_source;
+      const std::size_t count = sensed_by_count[e.name];
+      if (count > 0 && e.nodes[0] == e.nodes[1])
+        return fail(e.where, e.display + " is sensed by a controlled source but connects " + e.nodes[0] +
+                                 " to itself: its current is not defined");
+      std::string from = e.nodes[0];
+      for (std::size_t k = 0; k < count; ++k) {
+        const bool last = k + 1 == count;
+        const std::string to = (last && !is_port) ? e.nodes[1] : new_node(e.name);
+        sense_segments[e.name].emplace_back(from, to);
+        from = to;
+      }
+      if (is_port) {
+        // The port takes the source's place, after its sense shorts.
+        if (in_plus == e.nodes[0]) in_plus = from;
+        if (in_minus == e.nodes[0]) in_minus = from;
+      } else if (count == 0) {
+        sets.join(e.nodes[0], e.nodes[1]);
+      }
+    }
+    if (sets.root(in_plus) == sets.root(in_minus))
+      return fail_deck("port 1 (" + port_plus + ", " + port_minus +
+                       (request.in_given || !port_source ? "" : ", the place of " + port_source->display) +
+                       ") is shorted by voltage sources, which the analysis sets to zero");
+    if (sets.root(request.out_plus) == sets.root(request.out_minus))
+      return fail_deck("port 2 (" + request.out_plus + ", " + request.out_minus +
+                       ") is shorted: the nodes are one node (joined by voltage sources, which the analysis sets to "
+                       "zero)");
+
+    if (!emit_elements()) return false;
     body += "f " + std::to_string(label(in_plus)) + " " + std::to_string(label(in_minus)) + " " +
             std::to_string(label(request.out_plus)) + " " + std::to_string(label(request.out_minus)) + "\n";
     for (int row : request.rows) body += std::string("p ") + catalogue::parameter_names[row] + "\n";

@@ -30,10 +30,12 @@ constexpr int max_sources = limits::passive_edge_limit;
 // this many, calls expand nothing the tables could hold (definitions that
 // call others, which call empty ones).
 constexpr long max_calls = static_cast<long>(max_call_depth) * (max_network_elements + max_sources);
-// Each call reads its definition's lines again, and its path makes every
-// name inside it longer: the text the expansion goes through, paths
-// included, is bounded like the text read from files.
-constexpr std::size_t max_expanded_bytes = 2 * max_input_bytes;
+// Each call reads its definition's lines again (an expression is evaluated
+// anew in each call's scope), and its path makes every name inside it
+// longer. The text the expansion goes through, paths included, is bounded:
+// a deck that fills the tables goes through some hundreds of kilobytes,
+// and evaluating 8 MiB of expressions takes a fraction of a second.
+constexpr std::size_t max_expanded_bytes = std::size_t{8} << 20;
 
 // Element letters that no linear small-signal element of ours stands for.
 const std::map<char, std::string> unmapped_elements = {
@@ -106,21 +108,22 @@ struct expander {
       expanded_bytes += bytes;
       return true;
     }
-    return fail(where, "the subcircuit expansion goes through more than " +
+    return fail(where, "the expansion of the deck goes through more than " +
                            std::to_string(max_expanded_bytes >> 20) +
-                           " MiB of deck text (each call reads its definition again)");
+                           " MiB of element and parameter lines (each subcircuit call reads its definition again)");
   }
 
   bool lines(const std::vector<logical_line>& body, call_context& context) {
     // Parameters first: SPICE lets a value use a parameter set further down.
     for (const logical_line& line : body) {
-      if (!charge(line.where, line.text.size())) return false;
-      if (keyword_of(line.text) == ".param" && !read_parameters(line, context.scope, outer(context), error))
+      if (keyword_of(line.text) != ".param") continue;
+      if (!charge(line.where, line.text.size()) || !read_parameters(line, context.scope, outer(context), error))
         return false;
     }
     for (const logical_line& line : body) {
+      if (keyword_of(line.text) == ".param") continue;
       const std::vector<std::string> words = split_words(line.text);
-      if (words.empty() || lower(words[0]) == ".param") continue;
+      if (words.empty()) continue;
       // The names and nodes made of this line carry the call's path.
       if (!charge(line.where, line.text.size() + words.size() * context.path.size())) return false;
       if (!element_line(line, words, context)) return false;
@@ -140,6 +143,36 @@ struct expander {
     ++count;
     deck.elements.push_back(std::move(e));
     return true;
+  }
+
+  // R, L and C: NAME NODE NODE VALUE, or the value as r=, l=, c=; an
+  // initial condition of L and C is passed over.
+  bool one_port(const logical_line& line, const std::vector<std::string>& words, const call_context& context,
+                char letter, element& e) {
+    const std::string shown = excerpt(words[0]);
+    e.kind = letter == 'r' ? element_kind::resistor : letter == 'l' ? element_kind::inductor
+                                                                     : element_kind::capacitor;
+    std::vector<std::string> plain;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string message;
+    if (!split_assignments(words, 3, plain, pairs, message)) return fail(line.where, shown + ": " + message);
+    std::string value_word;
+    if (plain.size() == 1) value_word = plain[0];
+    for (const auto& [key, text] : pairs) {
+      if (key == "ic" && letter != 'r') continue;  // an initial condition changes no small-signal response
+      if ((key == "r" && letter == 'r') || (key == "l" && letter == 'l') || (key == "c" && letter == 'c')) {
+        if (!value_word.empty()) return fail(line.where, shown + ": the value is given twice");
+        value_word = text;
+        continue;
+      }
+      return fail(line.where,
+                  shown + ": the parameter " + excerpt(key) + "= is not supported (it would change the value)");
+    }
+    if (plain.size() > 1) return fail(line.where, shown + ": unexpected '" + excerpt(plain[1]) + "' after the value");
+    if (value_word.empty()) return fail(line.where, shown + ": the value is missing");
+    e.nodes[0] = node(context, words[1]);
+    e.nodes[1] = node(context, words[2]);
+    return value(context, line, value_word, shown, e.value);
   }
 
   bool element_line(const logical_line& line, const std::vector<std::string>& words, const call_context& context) {
@@ -167,28 +200,7 @@ struct expander {
       case 'l':
       case 'c': {
         if (!need(4, "NAME NODE NODE VALUE")) return false;
-        e.kind = letter == 'r' ? element_kind::resistor : letter == 'l' ? element_kind::inductor
-                                                                         : element_kind::capacitor;
-        std::vector<std::string> plain;
-        std::vector<std::pair<std::string, std::string>> pairs;
-        std::string message;
-        if (!split_assignments(words, 3, plain, pairs, message)) return fail(line.where, shown + ": " + message);
-        std::string value_word;
-        if (plain.size() == 1) value_word = plain[0];
-        for (const auto& [key, text] : pairs) {
-          if (key == "ic" && letter != 'r') continue;  // an initial condition changes no small-signal response
-          if ((key == "r" && letter == 'r') || (key == "l" && letter == 'l') || (key == "c" && letter == 'c')) {
-            if (!value_word.empty()) return fail(line.where, shown + ": the value is given twice");
-            value_word = text;
-            continue;
-          }
-          return fail(line.where, shown + ": the parameter " + excerpt(key) + "= is not supported (it would change the value)");
-        }
-        if (plain.size() > 1) return fail(line.where, shown + ": unexpected '" + excerpt(plain[1]) + "' after the value");
-        if (value_word.empty()) return fail(line.where, shown + ": the value is missing");
-        e.nodes[0] = node(context, words[1]);
-        e.nodes[1] = node(context, words[2]);
-        if (!value(context, line, value_word, shown, e.value)) return false;
+        if (!one_port(line, words, context, letter, e)) return false;
         break;
       }
       case 'g':

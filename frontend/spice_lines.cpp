@@ -1,6 +1,7 @@
 // Logical lines and words of a SPICE deck.
 #include "frontend/spice_lines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -122,14 +123,14 @@ bool split_logical_lines(const std::string& text, const std::string& file_name, 
   return true;
 }
 
-std::vector<std::string> split_words(const std::string& text) {
+std::vector<std::string> split_words(const std::string& text, std::size_t max_words) {
   std::vector<std::string> words;
   std::string word;
   auto flush = [&] {
     if (!word.empty()) words.push_back(word);
     word.clear();
   };
-  for (std::size_t k = 0; k < text.size(); ++k) {
+  for (std::size_t k = 0; k < text.size() && words.size() < max_words; ++k) {
     const char c = text[k];
     if (c == '{') {
       // The whole braced expression, nested braces included, is one word
@@ -146,6 +147,9 @@ std::vector<std::string> split_words(const std::string& text) {
     }
     if (blank(c) || c == ',') {
       flush();
+      // The rest of a run of separators at once.
+      const std::size_t next = text.find_first_not_of(" \t\r\f\v,", k);
+      k = (next == std::string::npos ? text.size() : next) - 1;
     } else if (c == '(' || c == ')' || c == '=') {
       flush();
       words.emplace_back(1, c);
@@ -153,12 +157,14 @@ std::vector<std::string> split_words(const std::string& text) {
       word += c;
     }
   }
-  flush();
+  if (words.size() < max_words) flush();
+  words.resize(std::min(words.size(), max_words));
   return words;
 }
 
 std::string keyword_of(const std::string& text) {
-  const std::vector<std::string> words = split_words(text);
+  // The first word alone: a long line is not split whole to find it.
+  const std::vector<std::string> words = split_words(text, 1);
   return words.empty() ? std::string() : lower(words[0]);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace frontend {
 // The logical lines of a deck and all its included files together. A deck
 // with its vendor libraries holds some tens of thousands; the bound keeps a
 // file of millions of one-character lines from costing gigabytes of line
-// records (each record is some 70 bytes beside its text).
-inline constexpr std::size_t max_logical_lines = 1'000'000;
+// records (each is some 70 bytes beside its text, held twice while the
+// deck's structure is sorted out).
+inline constexpr std::size_t max_logical_lines = 250'000;
 
 // The lines of a deck or an included file: comments ("*" lines, "; ..." and
 // " $ ..." to the end of a line) removed, "+" continuations joined to the
@@ -30,8 +32,9 @@ inline constexpr std::size_t max_logical_lines = 1'000'000;
 
 // The words of a line: blanks, commas and parentheses separate them (a
 // parenthesis is a word of its own), "{...}" is one word with its braces,
-// "=" is a word of its own. No word is empty.
-std::vector<std::string> split_words(const std::string& text);
+// "=" is a word of its own. No word is empty. With max_words, the first
+// that many words only.
+std::vector<std::string> split_words(const std::string& text, std::size_t max_words = SIZE_MAX);
 
 // The first word of a line in lower case ("" for a line without words).
 std::string keyword_of(const std::string& text);

@@ -140,7 +140,8 @@ bool read_structure(std::vector<logical_line>&& lines, deck_structure& structure
   std::vector<subcircuit*> open;  // definitions being read, innermost last
   std::vector<std::unique_ptr<subcircuit>> storage;
   for (logical_line& line : lines) {
-    const std::vector<std::string> words = split_words(line.text);
+    // The first word decides; only a .subckt line needs the others.
+    const std::vector<std::string> words = split_words(line.text, 1);
     if (words.empty()) continue;  // no line is without words; this one would say nothing
     const std::string keyword = lower(words[0]);
     if (keyword[0] != '.') {
@@ -157,11 +158,12 @@ bool read_structure(std::vector<logical_line>&& lines, deck_structure& structure
       storage.push_back(std::make_unique<subcircuit>());
       subcircuit& s = *storage.back();
       s.where = line.where;
-      if (words.size() < 2) return fail(error, line.where, ".subckt needs a name");
-      s.name = lower(words[1]);
+      const std::vector<std::string> header = split_words(line.text);
+      if (header.size() < 2) return fail(error, line.where, ".subckt needs a name");
+      s.name = lower(header[1]);
       std::vector<std::string> pins;
       std::string message;
-      if (!split_assignments(words, 2, pins, s.defaults, message)) return fail(error, line.where, message);
+      if (!split_assignments(header, 2, pins, s.defaults, message)) return fail(error, line.where, message);
       for (const std::string& pin : pins) s.pins.push_back(lower(pin));
       open.push_back(&s);
       continue;
@@ -211,6 +213,7 @@ bool read_structure(std::vector<logical_line>&& lines, deck_structure& structure
   }
   if (!open.empty())
     return fail(error, open.back()->where, ".subckt " + excerpt(open.back()->name) + " has no .ends");
+  std::vector<logical_line>().swap(lines);  // all moved on: their records need no memory now
   return true;
 }
 
@@ -425,6 +428,7 @@ int read_spice_deck(const std::string& text, const std::string& file_name, const
   const std::size_t slash = file_name.rfind('/');
   const std::string folder = file_name == "<stdin>" || slash == std::string::npos ? "." : file_name.substr(0, slash);
   std::vector<logical_line> lines;
+  lines.reserve(deck_lines.size());
   reading used;
   used.bytes = text.size();
   if (!with_includes(std::move(deck_lines), folder, 0, used, lines, error)) return 1;

@@ -241,8 +241,10 @@ void drop_control_blocks(std::vector<logical_line>& lines) {
 
 // A first line that reads like an element ("R1 in out 1k") is most likely
 // one whose deck lacks its title; SPICE, and this reader, take it as the title.
+// An element's value stands among its first words: the rest of a long
+// title is not looked at.
 bool looks_like_element(const std::string& title) {
-  const std::vector<std::string> words = split_words(title);
+  const std::vector<std::string> words = split_words(title, 16);
   if (words.size() < 3 || std::string("rlcvieghfkx").find(static_cast<char>(std::tolower(
                                static_cast<unsigned char>(words[0][0])))) == std::string::npos)
     return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,10 @@ constexpr std::string_view try_help = "Try 'brantel --help' for more information
 
 // A character a terminal shows as itself: no control characters (they can
 // move the cursor or recolour what follows), tab excepted.
+bool control_characters_allowed();
+
 bool printable(std::string_view line) {
+  if (control_characters_allowed()) return true;
   return std::none_of(line.begin(), line.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return (u < 0x20 && u != '\t') || u == 0x7f;
@@ -53,8 +57,20 @@ bool line_well_formed(std::string_view line) {
   return false;
 }
 
+// An error, not a warning, where a quoted name holds the other word too.
 bool is_error_line(std::string_view line) {
-  return line.find(": error: ") != std::string_view::npos && line.find(": warning: ") == std::string_view::npos;
+  if (line.substr(0, 16) == "brantel: error: ") return true;
+  return line.find(": error: ") < line.find(": warning: ");
+}
+
+// BRANTEL_FUZZ_ALLOW_CONTROL=1 lets control characters in messages pass,
+// to fuzz past that one fault while it is being fixed.
+bool control_characters_allowed() {
+  static const bool allowed = [] {
+    const char* v = std::getenv("BRANTEL_FUZZ_ALLOW_CONTROL");
+    return v && std::string_view(v) == "1";
+  }();
+  return allowed;
 }
 
 // ---- JSON (RFC 8259), strings held to UTF-8.

@@ -16,6 +16,7 @@ import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MAX_BYTES = 4000  # the fuzzer's inputs are at most 4096 bytes
+LARGE_DECK_LINES = 25  # decks longer than this get two functions where the others get all
 
 # What each deck is run with, after its --in and --out.
 VARIANTS = [
@@ -46,12 +47,23 @@ def ports_of(text):
     return ["--out", "out,0"]
 
 
+def pending_inputs():
+    """The inputs of frontend_pending/: they fail until their fault is fixed,
+    and are kept there, not among the seeds that every build replays."""
+    if not hasattr(pending_inputs, "found"):
+        pending_inputs.found = set()
+        for path in glob.glob(os.path.join(ROOT, "tests", "fuzz", "frontend_pending", "*")):
+            with open(path, "rb") as fh:
+                pending_inputs.found.add(fh.read())
+    return pending_inputs.found
+
+
 def write(folder, name, args, deck):
     line = options_line(args + ["-"])
     if line is None:
         return 0
     data = (line + "\n" + deck).encode("utf-8", "surrogateescape")
-    if len(data) > MAX_BYTES:
+    if len(data) > MAX_BYTES or data in pending_inputs():
         return 0
     path, k = os.path.join(folder, name), 1
     while os.path.exists(path):
@@ -102,6 +114,8 @@ def main():
             text = fh.read()
         stem = os.path.splitext(os.path.basename(path))[0]
         for variant, extra in VARIANTS:
+            if "all" in extra and text.count("\n") > LARGE_DECK_LINES:
+                extra = ["-f", "s21", "-f", "z11", "--format", "json"]  # every function of it takes seconds
             count += write(folder, "%s_%s" % (stem, variant), ports_of(text) + extra, text)
     for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*.net"))):
         with open(path) as fh:

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what the tests need, builds the programs twice (a normal build and
 # one with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every
-# test in both builds; in between, builds the fuzz target with clang and
-# fuzzes it for about two minutes (BRANTEL_FUZZ_SECONDS). Run from the
+# test in both builds; in between, builds the fuzz targets of the filter
+# and of the front end with clang and fuzzes each for about two minutes
+# (BRANTEL_FUZZ_SECONDS, for each). Run from the
 # repository root; needs root for apt-get.
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,8 +25,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTEL_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Fails on any crash, sanitizer report or leak the fuzzer finds.
+# Fails on any crash, sanitizer report or leak the fuzzer finds in the
+# filter, and on any broken promise of the front end.
 tests/fuzz/run_fuzz.sh "${BRANTEL_FUZZ_SECONDS:-120}"
+tests/fuzz/run_fuzz.sh "${BRANTEL_FUZZ_SECONDS:-120}" frontend
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRANTEL_SANITIZE=ON -DBRANTEL_TESTS=ON
 cmake --build build-sanitize -j "$jobs"

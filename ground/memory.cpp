@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ground/console.h"
 
 namespace memory {
@@ -27,13 +30,27 @@ static_assert(sizeof(block_header) == 16);
 // leaves this much of what the machine offers.
 constexpr std::size_t fixed_margin = std::size_t{64} << 20;
 
+// What every request weighs against the budget. Constant-initialized, so
+// that the heap counting of a program (charge_heap, called from its
+// operator new) can read it from the first allocation on, before any
+// constructor has run.
+struct budget_counts {
+  std::atomic<std::size_t> budget{SIZE_MAX};  // in force: found_budget, or a test's
+  std::atomic<std::size_t> held{0};          // bytes of the blocks held (headers not counted)
+  std::atomic<long long> heap{0};            // heap bytes charged, less those discharged
+  std::atomic<std::size_t> outside{0};       // resident bytes beyond blocks and heap, last measured
+  std::atomic<bool> measuring{true};         // outside is measured (not under a test's budget)
+  std::atomic<bool> budget_refused{false};   // a request was refused by the budget since note_given_up
+};
+constinit budget_counts counts;
+
 // The budget found at start and the accounting of the blocks.
 struct allocator_state {
   std::size_t found_budget = SIZE_MAX;     // from the environment or the machine; SIZE_MAX = none found
-  std::atomic<std::size_t> budget{SIZE_MAX};  // in force: found_budget, or a test's
-  std::atomic<std::size_t> held{0};        // bytes of the blocks held (headers not counted)
+  std::atomic<std::size_t>& budget = counts.budget;
+  std::atomic<std::size_t>& held = counts.held;
   std::atomic<std::size_t> most_held{0};   // the largest value of held since the last reset
-  std::atomic<bool> budget_refused{false};  // a request was refused by the budget since note_given_up
+  std::atomic<bool>& budget_refused = counts.budget_refused;
   bool warned = false;                      // the budget warning was given (main thread only)
   std::atomic<long> request_count{0};       // store requests since the last reset
   std::atomic<long> failing_request{0};     // first store request number that fails, 0 = none
@@ -154,13 +171,56 @@ bool injected_scratch_refusal(allocator_state& s, std::size_t bytes) {
   return refused;
 }
 
+// The process's resident set in bytes (0 when it cannot be read), from
+// /proc/self/statm with plain system calls: this runs inside allocation.
+std::size_t resident_bytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  const char* c = text;
+  while (*c && *c != ' ') ++c;  // the first field is the virtual size
+  std::size_t pages = 0;
+  for (++c; *c >= '0' && *c <= '9'; ++c) pages = pages * 10 + static_cast<std::size_t>(*c - '0');
+  static const long page = ::sysconf(_SC_PAGESIZE);
+  return pages * static_cast<std::size_t>(page > 0 ? page : 4096);
+}
+
+// Requests from this size on measure the memory held outside the count
+// first: the static tables as the search touches them, thread stacks, the
+// C library's own and the pages its allocator keeps after a release. A
+// system call is nothing beside touching a quarter of a megabyte, and the
+// smaller requests do not make the figure stale for long.
+constexpr std::size_t measured_request = std::size_t{256} << 10;
+
+void measure_outside() {
+  if (!counts.measuring.load(std::memory_order_relaxed)) return;
+  const std::size_t resident = resident_bytes();
+  if (resident == 0) return;
+  const long long heap = counts.heap.load(std::memory_order_relaxed);
+  const std::size_t counted = counts.held.load(std::memory_order_relaxed) + static_cast<std::size_t>(heap > 0 ? heap : 0);
+  counts.outside.store(resident > counted ? resident - counted : 0, std::memory_order_relaxed);
+}
+
+// The bytes weighed besides the blocks: the heap charged and what was
+// measured outside both.
+std::size_t beside_blocks() {
+  const long long heap = counts.heap.load(std::memory_order_relaxed);
+  return static_cast<std::size_t>(heap > 0 ? heap : 0) + counts.outside.load(std::memory_order_relaxed);
+}
+
 // Takes `more` bytes out of the budget; false (nothing taken) when they do
 // not fit.
 bool reserve(allocator_state& s, std::size_t more) {
+  if (more >= measured_request) measure_outside();
   const std::size_t limit = s.budget.load();
+  const std::size_t beside = beside_blocks();
   std::size_t now = s.held.load();
   do {
-    if (more > limit || now > limit - more) {
+    if (more > limit || beside > limit - more || now > limit - more - beside) {
       s.budget_refused.store(true);
       return false;
     }
@@ -191,13 +251,15 @@ void* resize_block(allocator_state& s, void* block, std::size_t bytes) {
   if (!block) return obtain_block(s, bytes);
   if (bytes > SIZE_MAX - sizeof(block_header)) return nullptr;
   const std::size_t old_bytes = header_of(block)->bytes;
-  if (bytes > old_bytes && !reserve(s, bytes - old_bytes)) return nullptr;
+  // A block that grows may be copied: the old and the new one are both
+  // held until the copy is made.
+  if (bytes > old_bytes && !reserve(s, bytes)) return nullptr;
   auto* header = static_cast<block_header*>(std::realloc(header_of(block), sizeof(block_header) + bytes));
   if (!header) {
-    if (bytes > old_bytes) unreserve(s, bytes - old_bytes);
+    if (bytes > old_bytes) unreserve(s, bytes);
     return nullptr;
   }
-  if (bytes < old_bytes) unreserve(s, old_bytes - bytes);
+  unreserve(s, bytes > old_bytes ? old_bytes : old_bytes - bytes);
   header->bytes = bytes;
   return header + 1;
 }
@@ -240,6 +302,57 @@ void release(void* block) {
   std::free(header_of(block));
 }
 
+namespace {
+
+// Each thread adds its small heap charges up here and passes them on in
+// batches, so that an allocation costs no shared write; the count the
+// budget sees is short by less than a batch per thread.
+constexpr long long heap_batch = 256 << 10;
+constinit thread_local long long unsent_heap = 0;
+
+// True when a heap count of `total` bytes keeps within the budget beside
+// the blocks and the memory measured outside.
+bool heap_fits(long long total) {
+  const std::size_t limit = counts.budget.load(std::memory_order_relaxed);
+  const std::size_t heap = static_cast<std::size_t>(total > 0 ? total : 0);
+  const std::size_t other = counts.held.load(std::memory_order_relaxed) + counts.outside.load(std::memory_order_relaxed);
+  return heap <= limit && other <= limit - heap;
+}
+
+}  // namespace
+
+bool charge_heap(std::size_t bytes, bool may_refuse) {
+  const auto more = static_cast<long long>(bytes);
+  if (more < heap_batch && unsent_heap + more < heap_batch) {
+    unsent_heap += more;
+    return true;
+  }
+  if (bytes >= measured_request) measure_outside();
+  const long long sent = unsent_heap + more;
+  unsent_heap = 0;
+  const long long total = counts.heap.fetch_add(sent, std::memory_order_relaxed) + sent;
+  if (heap_fits(total)) return true;
+  counts.budget_refused.store(true);
+  if (!may_refuse) return true;
+  counts.heap.fetch_sub(more, std::memory_order_relaxed);
+  return false;
+}
+
+void discharge_heap(std::size_t bytes) {
+  unsent_heap -= static_cast<long long>(bytes);
+  if (unsent_heap <= -heap_batch) {
+    counts.heap.fetch_add(unsent_heap, std::memory_order_relaxed);
+    unsent_heap = 0;
+  }
+}
+
+bool fits(std::size_t bytes) {
+  measure_outside();
+  const std::size_t limit = counts.budget.load();
+  const std::size_t beside = beside_blocks() + counts.held.load();
+  return bytes <= limit && beside <= limit - bytes;
+}
+
 std::size_t budget() { return state().budget.load(); }
 
 std::size_t held() { return state().held.load(); }
@@ -278,6 +391,8 @@ void note_given_up() {
                 megabytes(s.budget.load()));
 }
 
+bool budget_reached() { return state().warned; }
+
 void fail_from(long n) {
   allocator_state& s = state();
   s.failing_request.store(n <= 0 ? 0 : s.request_count.load() + n);
@@ -306,6 +421,10 @@ long requests() { return state().request_count.load(); }
 void set_budget(std::size_t bytes) {
   allocator_state& s = state();
   s.budget.store(bytes == 0 ? s.found_budget : bytes);
+  // A test's budget is the blocks' alone: the rest of a test process is
+  // its own.
+  counts.measuring.store(bytes == 0);
+  counts.outside.store(0);
 }
 
 }  // namespace memory

@@ -7,6 +7,11 @@
 //    the bytes in the environment variable BRANTEL_MEMORY_LIMIT; a request
 //    past the budget is refused like a failed allocation, so the program's
 //    own failure paths run long before the kernel would end the process;
+//  - the budget covers the whole process: a large request first measures
+//    the resident memory outside the count (static tables as they are
+//    touched, thread stacks, the C library's own, pages the allocator keeps
+//    after a release) and weighs that too; a program that counts its heap
+//    (the front end counts every operator new) charges it to the budget;
 //  - tests can make any request fail on purpose;
 //  - a refused request is always seen by the caller (null, never a throw).
 //
@@ -80,6 +85,19 @@ std::size_t held();
 // The most bytes held at any time since the last reset_failures().
 std::size_t most_held();
 
+// Heap memory that a program counts itself, beside the blocks: the front
+// end's operator new charges the usable size of every allocation and its
+// operator delete discharges it, on any thread. charge_heap returns false,
+// charging nothing, when the bytes do not fit and may_refuse is set; without
+// it the bytes are charged all the same (the blocks asked for next are
+// refused instead). Small charges are passed on in batches per thread, so
+// the count may be short by a few hundred KB per thread.
+[[nodiscard]] bool charge_heap(std::size_t bytes, bool may_refuse);
+void discharge_heap(std::size_t bytes);
+// Whether `bytes` more would fit now beside the blocks, the heap charged
+// and the memory measured outside them (measured afresh).
+[[nodiscard]] bool fits(std::size_t bytes);
+
 // The byte count of a BRANTEL_MEMORY_LIMIT text: decimal digits, then
 // optionally K, M or G (either case; 1024, 1024^2, 1024^3 bytes). False for
 // anything else, for 0 and for counts that do not fit. A variable that is
@@ -94,6 +112,9 @@ bool parse_byte_count(const char* text, std::size_t& bytes);
 //   need more are skipped (set BRANTEL_MEMORY_LIMIT to raise it)
 // (one line; N in units of 2^20 bytes).
 void note_given_up();
+// Whether note_given_up has given its warning (since the last
+// reset_failures()): a function was given up at the budget.
+[[nodiscard]] bool budget_reached();
 
 // Test hooks. fail_from(n): the n-th store request from now (1 = the next
 // one) and every later one fail, and so does every scratch request from
@@ -103,8 +124,9 @@ void note_given_up();
 // since the last reset_failures(). refuse_scratch(true): every scratch
 // request fails; scratch_refusals() counts the scratch requests failure
 // injection refused. set_budget(bytes) replaces the budget (0 = back to the
-// one found at start); reset_failures() also lets the budget warning be
-// given again.
+// one found at start) and weighs the blocks and the heap charged alone
+// against it, not the memory measured outside them (a test process's
+// own); reset_failures() also lets the budget warning be given again.
 void fail_from(long n);
 void fail_above(std::size_t bytes);
 void refuse_scratch(bool refuse);

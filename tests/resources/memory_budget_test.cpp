@@ -2,10 +2,13 @@
 // child process with the variable in its environment: a network whose term
 // stores need more than the budget takes the program's own failure path
 // (its messages on standard output, one warning on standard error) and the
-// next netlist in the stream is analysed in full, with exit status 0; a
-// value that is not a byte count is a warning, and the default applies.
+// next netlist in the stream is analysed in full, with exit status 0; the
+// process as a whole keeps within the budget (the memory outside the term
+// stores is weighed too); a value that is not a byte count is a warning,
+// and the default applies.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <regex>
@@ -53,11 +56,13 @@ std::string mask_counts(const std::string& output) {
 const std::string program_line = "{program file name brantel47b}\n\ninput data:\n";
 const std::string end_of_stream = "\ninput data:\n\n{elapsed time: #/1000 sec.}\n";
 
-// g21 and z21 of an RC ladder of 10 sections: the denominators alone hold
-// some ten thousand terms (rows of 56 bytes, growing by doubling), more
-// than a budget of 1 MB lets a store grow to.
+// g21 and z21 of an RC ladder of 16 sections: the denominators alone hold
+// far more terms (rows of 72 bytes, growing by doubling) than a budget of
+// 32 MB lets a store grow to. The budget covers the whole
+// process, its static tables (some 20 MB once the search has touched them)
+// included: a budget below that leaves no room for any store.
 std::string ladder_netlist_without_line_end() {
-  std::string text = test_networks::netlist("rc_ladder", 10, "p g21\np z21\n");
+  std::string text = test_networks::netlist("rc_ladder", 16, "p g21\np z21\n");
   text.pop_back();
   return text;
 }
@@ -71,7 +76,7 @@ const std::string store_given_up =
     "insufficient memory to buffer common trees; remainder of function evaluation skipped\n";
 
 TEST(MemoryBudget, StoresPastTheBudgetAreGivenUpAndTheNextNetlistIsAnalysed) {
-  const child_run run = run_with_limit("1M", ladder_netlist + "\n" + rc_netlist() + "\n");
+  const child_run run = run_with_limit("32M", ladder_netlist + "\n" + rc_netlist() + "\n");
   ASSERT_TRUE(WIFEXITED(run.status)) << "wait status " << run.status;
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   // Both functions give their store up; the low-pass after them is printed
@@ -81,17 +86,35 @@ TEST(MemoryBudget, StoresPastTheBudgetAreGivenUpAndTheNextNetlistIsAnalysed) {
                 rc_netlist() + "\n\n" + rc_g21_block() + end_of_stream);
   // One warning for the run, however many functions were skipped.
   EXPECT_EQ(run.errors,
-            "brantel47b: warning: memory budget of 1 MB reached; the functions that need more are skipped "
+            "brantel47b: warning: memory budget of 32 MB reached; the functions that need more are skipped "
             "(set BRANTEL_MEMORY_LIMIT to raise it)\n");
 }
 
 TEST(MemoryBudget, ABudgetThatSufficesChangesNothing) {
   const std::string input = rc_netlist() + "\n";
-  const child_run run = run_with_limit("1M", input);
+  const child_run run = run_with_limit("32M", input);
   ASSERT_TRUE(WIFEXITED(run.status)) << "wait status " << run.status;
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(test_support::mask_timing(run.output), program_line + rc_netlist() + "\n\n" + rc_g21_block() + end_of_stream);
   EXPECT_EQ(run.errors, "");
+}
+
+// Four functions of a 16-section ladder need some GB of term stores. Under
+// a budget of 64 MB the process once peaked near twice that (the static
+// tables as the search touches them, the allocator's kept pages and the
+// copy of a growing block were not weighed); the bound leaves a wide
+// margin for the machine, and catches that. The test runs in a process of
+// its own (one per test), so the children's peak is this child's.
+TEST(MemoryBudget, ThePeakResidentSetStaysWithinTheBudget) {
+  const std::string netlist = test_networks::netlist("rc_ladder", 16, "p g21\np z21\np y11\np s21\n");
+  const child_run run = run_with_limit("64M", netlist + "\n");
+  ASSERT_TRUE(WIFEXITED(run.status)) << "wait status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.errors.find("memory budget of 64 MB reached"), std::string::npos) << run.errors;
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  const long peak_kb = usage.ru_maxrss;
+  EXPECT_LT(peak_kb, 96L * 1024) << "peak resident set of the child, kB";
 }
 
 TEST(MemoryBudget, AValueThatIsNotAByteCountIsAWarningAndTheDefaultApplies) {

@@ -57,12 +57,18 @@ struct engine_run {
   std::string output;                      // the engine's printed text since the last function began
   std::string warnings;                    // its warning lines, "PROGRAM: line N: warning: TEXT\n"
   int netlists = 0;                        // netlists that printed a function
+  std::string stopped;                     // why the run stopped early (a copy past the memory budget)
+  bool budget_reached = false;             // the engine gave a function up at the memory budget
 };
 
 // Runs the engine on the text (which must hold whole netlists) and collects
 // the results: each function's printed text with keep_listing, its terms
-// with keep_terms. Always returns; functions the engine could not finish
-// are missing from run.functions, and the end of run.output says why.
+// with keep_terms. Returns but for std::bad_alloc; functions the engine
+// could not finish are missing from run.functions, and the end of
+// run.output says why. The copies are weighed against the memory budget
+// before they are made: one that does not fit stops the run, with the
+// message in run.stopped; a function the engine gave up at the budget
+// (run.budget_reached) stops it at the next function.
 void run_engine(const std::string& native_text, bool keep_listing, bool keep_terms, engine_run& run);
 
 // The catalogue row of a function name ("g21", "A21", "s12"), or -1.

@@ -22,6 +22,7 @@
 #include "frontend/deck.h"
 #include "frontend/engine.h"
 #include "frontend/formats.h"
+#include "frontend/heap_budget.h"
 #include "frontend/native.h"
 #include "frontend/options.h"
 #include "frontend/spice_lines.h"
@@ -196,11 +197,16 @@ int run(const options& opts) {
   pass_on_warnings(result.warnings, file_name, opts.native_input, context.labels);
   if (opts.native_input && result.netlists > 1)
     warn(location{file_name, 0}, "the input holds more than one netlist; only the first is analysed");
+  if (!result.stopped.empty()) return report(diagnostic{location{file_name, 0}, result.stopped});
   std::vector<const function_result*> functions;
   for (int r : rows) {
     const function_result* found = nullptr;
     for (const function_result& f : result.functions)
       if (f.row == r) found = &f;
+    if (!found && result.budget_reached)
+      return report(diagnostic{location{file_name, 0},
+                               function_label(r) + " was not computed: the analysis needs more than " + budget_words() +
+                                   " (set BRANTEL_MEMORY_LIMIT to raise it)"});
     if (!found)
       return report(diagnostic{location{file_name, 0}, function_label(r) + " was not computed; the analysis said:" +
                                                            engine_messages(result.output)});
@@ -253,11 +259,14 @@ int run_command_line(int argc, char** argv) {
 int front_end_main(int argc, char** argv) {
   // The last resort: every cause is meant to end in its own message where it
   // arises, so reaching one of these is a fault of the program, said as such.
+  // The heap is weighed against the memory budget, so the one expected here
+  // is a request past the budget, on this thread outside the engine.
   try {
+    const heap_refusal on_this_thread(true);
     return run_command_line(argc, argv);
   } catch (const std::bad_alloc&) {
     std::cout.flush();
-    std::cerr << "brantel: error: out of memory\n";
+    std::cerr << "brantel: error: " << exhausted_message() << '\n';
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "brantel: error: internal error (" << e.what() << "); please report the deck\n";

@@ -196,12 +196,22 @@ std::size_t resident_bytes() {
 // smaller requests do not make the figure stale for long.
 constexpr std::size_t measured_request = std::size_t{256} << 10;
 
+// Under AddressSanitizer the resident set is the sanitizer's as much as
+// the program's (its shadow, and released blocks held back in quarantine):
+// the blocks and the heap alone are weighed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool resident_set_is_the_programs = false;
+#else
+constexpr bool resident_set_is_the_programs = true;
+#endif
+
 void measure_outside() {
-  if (!counts.measuring.load(std::memory_order_relaxed)) return;
+  if (!resident_set_is_the_programs || !counts.measuring.load(std::memory_order_relaxed)) return;
   const std::size_t resident = resident_bytes();
   if (resident == 0) return;
   const long long heap = counts.heap.load(std::memory_order_relaxed);
-  const std::size_t counted = counts.held.load(std::memory_order_relaxed) + static_cast<std::size_t>(heap > 0 ? heap : 0);
+  const std::size_t counted =
+      counts.held.load(std::memory_order_relaxed) + static_cast<std::size_t>(heap > 0 ? heap : 0);
   counts.outside.store(resident > counted ? resident - counted : 0, std::memory_order_relaxed);
 }
 
@@ -315,7 +325,8 @@ constinit thread_local long long unsent_heap = 0;
 bool heap_fits(long long total) {
   const std::size_t limit = counts.budget.load(std::memory_order_relaxed);
   const std::size_t heap = static_cast<std::size_t>(total > 0 ? total : 0);
-  const std::size_t other = counts.held.load(std::memory_order_relaxed) + counts.outside.load(std::memory_order_relaxed);
+  const std::size_t other =
+      counts.held.load(std::memory_order_relaxed) + counts.outside.load(std::memory_order_relaxed);
   return heap <= limit && other <= limit - heap;
 }
 

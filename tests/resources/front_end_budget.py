@@ -6,7 +6,10 @@ same budget lets a small deck through with its answer. The peak resident set
 of the children, read from getrusage, is checked against the budget with a wide
 margin (the program's own tables and the machine's noise stay far below it).
 
-    front_end_budget.py BRANTEL"""
+    front_end_budget.py BRANTEL [--sanitized]
+
+With --sanitized (a build with AddressSanitizer, whose shadow and
+quarantine are resident but not weighed) the resident set is not checked."""
 
 import json
 import os
@@ -106,7 +109,8 @@ def main():
 
     # Every child above stayed within the budget, with the margin.
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    check("peak resident set", peak < RSS_CEILING_KB, f"{peak} kB, budget {BUDGET_MB} MB")
+    if "--sanitized" not in sys.argv[2:]:
+        check("peak resident set", peak < RSS_CEILING_KB, f"{peak} kB, budget {BUDGET_MB} MB")
 
     for failure in FAILURES:
         print("FAIL", failure)

@@ -23,6 +23,7 @@
 #include "frontend/options.h"
 #include "frontend/program.h"
 #include "ground/memory.h"
+#include "ground/workers.h"
 
 // Present where a sanitizer is linked in.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
@@ -313,8 +314,12 @@ run_result run_input(const std::uint8_t* data, std::size_t size) {
   captured_descriptors descriptors;
   captured_streams streams(deck);
   reset_getopt();
+  // Two threads: the parallel paths still run, and a worker of the fuzzer
+  // does not take the whole machine with every input.
+  workers::set_limit(2);
   app::reset_process_state();
   memory::reset_failures();
+  memory::set_budget(memory_budget);
   memory::fail_above(block_ceiling);
   if (const long request = refused_request(data, size)) memory::fail_from(request);
   run.status = frontend::front_end_main(static_cast<int>(argv.size() - 1), argv.data());

@@ -21,6 +21,11 @@ namespace fuzz_frontend {
 // fuzzer's memory limit.
 inline constexpr std::size_t block_ceiling = std::size_t{64} << 20;
 
+// The memory budget of a fuzz run, well inside the fuzzer's 2.5 GB: a deck
+// that needs more ends in the program's own message, not in the fuzzer's
+// out-of-memory report.
+inline constexpr std::size_t memory_budget = std::size_t{1} << 30;
+
 // The most points a frequency sweep is given: a sweep of a million points
 // is a CSV of some hundred megabytes, work that finds nothing new.
 inline constexpr long sweep_point_cap = 1000;

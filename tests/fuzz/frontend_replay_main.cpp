@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
       if (!fault.empty()) {
         std::cerr << path.string() << ": " << fault << '\n';
         ++failures;
-      } else if (first.status != second.status || first.out != second.out || first.err != second.err) {
+      } else if (first.status != second.status || first.out_bytes != second.out_bytes || first.out != second.out ||
+                 first.err != second.err) {
         std::cerr << path.string() << ": run again after other inputs, it ends otherwise\n";
         ++failures;
       }

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,34 @@ class in_scratch_folder {
   int back_;
 };
 
+// A stream buffer that keeps the first `keep` bytes written to it and
+// counts the rest: a large deck's answer runs to hundreds of megabytes,
+// which the fuzzer need not hold.
+class bounded_sink : public std::streambuf {
+ public:
+  static constexpr std::size_t keep = std::size_t{4} << 20;
+  const std::string& text() const { return text_; }
+  std::size_t written() const { return written_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    xsputn(&byte, 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const auto count = static_cast<std::size_t>(n);
+    if (text_.size() < keep) text_.append(s, std::min(count, keep - text_.size()));
+    written_ += count;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  std::size_t written_ = 0;
+};
+
 // Standard input, output and error held in strings while this lives.
 class captured_streams {
  public:
@@ -147,11 +176,12 @@ class captured_streams {
   }
   captured_streams(const captured_streams&) = delete;
   captured_streams& operator=(const captured_streams&) = delete;
-  std::string out() const { return out_.str(); }
-  std::string err() const { return err_.str(); }
+  const bounded_sink& out() const { return out_; }
+  const bounded_sink& err() const { return err_; }
 
  private:
-  std::stringbuf in_, out_, err_;
+  std::stringbuf in_;
+  bounded_sink out_, err_;
   std::streambuf *cin_, *cout_, *cerr_;
 };
 
@@ -189,7 +219,8 @@ class captured_descriptors {
     std::string out;
     if (::lseek(file, 0, SEEK_SET) != 0) std::abort();
     char buffer[4096];
-    for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; out.size() < bounded_sink::keep && (n = ::read(file, buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
     return out;
   }
 
@@ -324,8 +355,9 @@ run_result run_input(const std::uint8_t* data, std::size_t size) {
   if (const long request = refused_request(data, size)) memory::fail_from(request);
   run.status = frontend::front_end_main(static_cast<int>(argv.size() - 1), argv.data());
   memory::reset_failures();
-  run.out = streams.out();
-  run.err = streams.err() + descriptors.text(2);
+  run.out = streams.out().text();
+  run.out_bytes = streams.out().written();
+  run.err = streams.err().text() + descriptors.text(2);
   run.raw_out = descriptors.text(1);
   return run;
 }
@@ -333,7 +365,7 @@ run_result run_input(const std::uint8_t* data, std::size_t size) {
 std::string fault_of(const run_result& run) {
   if (run.status < 0 || run.status > 2) return "exit status " + std::to_string(run.status);
   if (!run.raw_out.empty()) return "text on standard output past std::cout: \"" + run.raw_out.substr(0, 200) + "\"";
-  if (run.status != 0 && !run.out.empty()) return "standard output not empty with exit status " + std::to_string(run.status);
+  if (run.status != 0 && run.out_bytes != 0) return "standard output not empty with exit status " + std::to_string(run.status);
   if (std::string m = message_fault(run.err, run.status); !m.empty()) return m;
   if (run.status != 0) return "";
 
@@ -351,6 +383,7 @@ std::string fault_of(const run_result& run) {
     parsed = frontend::parse_options(static_cast<int>(argv.size() - 1), argv.data(), opts);
   }
   if (parsed != frontend::exit_ok || opts.help || opts.version || opts.emit_native) return "";
+  if (run.out_bytes > run.out.size()) return "";  // the forms are read whole or not at all
   const bool numbers_follow = !opts.ac.empty() || opts.poles || opts.zeros;
   if (opts.format == frontend::output_format::json && !numbers_follow) return json_fault(run.out);
   if (opts.format == frontend::output_format::latex) return latex_fault(run.out);

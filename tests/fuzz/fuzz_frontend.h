@@ -33,8 +33,9 @@ inline constexpr long sweep_point_cap = 1000;
 struct run_result {
   std::vector<std::string> arguments;  // as passed, after the program name
   int status = 0;
-  std::string out, err;  // standard output and error (err also what went past std::cerr)
-  std::string raw_out;   // written on standard output past std::cout
+  std::string out, err;     // standard output and error (err also what went past std::cerr), their first 4 MB
+  std::size_t out_bytes = 0;  // the bytes written on standard output
+  std::string raw_out;        // written on standard output past std::cout
 };
 
 // The words of an options line, as the front end is given them: --plot and

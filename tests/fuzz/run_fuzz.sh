@@ -82,7 +82,7 @@ tail -n 3 "$log"
 execs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
 echo "$name: ${execs:-0} executions in ${seconds} s, findings: $findings, exit status $status"
 if { [ "$status" -ne 0 ] && [ "$status" -ne 70 ]; } || [ "$findings" -ne 0 ]; then
-  grep -E 'ERROR|SUMMARY|runtime error|deadly|crash-|leak-|oom-|fuzz_frontend:' "$log" | head -n 40 || true
+  grep -E 'ERROR|SUMMARY|runtime error|deadly|crash-|leak-|oom-|^fuzz_frontend: ' "$log" | head -n 40 || true
   ls -l "$work/artifacts" || true
   exit 1
 fi

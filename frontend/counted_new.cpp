@@ -12,7 +12,9 @@
 
 namespace {
 
-void* counted(std::size_t size, std::size_t alignment) {
+// A block of `size` bytes charged to the budget; null when the C library
+// has none or the budget refuses it (which it may only where may_refuse).
+void* charged(std::size_t size, std::size_t alignment, bool may_refuse) noexcept {
   if (size == 0) size = 1;
   void* block = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -20,21 +22,23 @@ void* counted(std::size_t size, std::size_t alignment) {
   } else if (posix_memalign(&block, alignment, size) != 0) {
     block = nullptr;
   }
-  if (!block) throw std::bad_alloc();
-  if (!memory::charge_heap(malloc_usable_size(block), frontend::heap_refusal_allowed())) {
+  if (block && !memory::charge_heap(malloc_usable_size(block), may_refuse)) {
     std::free(block);
-    throw std::bad_alloc();
+    return nullptr;
   }
   return block;
 }
 
-void* counted_or_null(std::size_t size, std::size_t alignment) noexcept {
-  try {
-    return counted(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+void* counted(std::size_t size, std::size_t alignment) {
+  void* block = charged(size, alignment, frontend::heap_refusal_allowed());
+  if (!block) throw std::bad_alloc();
+  return block;
 }
+
+// The nothrow forms may refuse on any thread: their callers (the print
+// buffers and the search's batch of trees among them) take another path
+// when they get null.
+void* counted_or_null(std::size_t size, std::size_t alignment) noexcept { return charged(size, alignment, true); }
 
 void uncounted(void* block) noexcept {
   if (!block) return;

@@ -317,7 +317,7 @@ namespace {
 // Each thread adds its small heap charges up here and passes them on in
 // batches, so that an allocation costs no shared write; the count the
 // budget sees is short by less than a batch per thread.
-constexpr long long heap_batch = 256 << 10;
+constexpr long long heap_batch = 64 << 10;
 constinit thread_local long long unsent_heap = 0;
 
 // True when a heap count of `total` bytes keeps within the budget beside
@@ -338,7 +338,8 @@ bool charge_heap(std::size_t bytes, bool may_refuse) {
     unsent_heap += more;
     return true;
   }
-  if (bytes >= measured_request) measure_outside();
+  // A batch passed on measures as a large request does.
+  measure_outside();
   const long long sent = unsent_heap + more;
   unsent_heap = 0;
   const long long total = counts.heap.fetch_add(sent, std::memory_order_relaxed) + sent;

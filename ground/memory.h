@@ -91,7 +91,7 @@ std::size_t most_held();
 // charging nothing, when the bytes do not fit and may_refuse is set; without
 // it the bytes are charged all the same (the blocks asked for next are
 // refused instead). Small charges are passed on in batches per thread, so
-// the count may be short by a few hundred KB per thread.
+// the count may be short by up to 64 KB per thread.
 [[nodiscard]] bool charge_heap(std::size_t bytes, bool may_refuse);
 void discharge_heap(std::size_t bytes);
 // Whether `bytes` more would fit now beside the blocks, the heap charged

@@ -23,7 +23,7 @@ namespace frontend {
 namespace {
 
 int failure(const approx_input& input, const std::string& message) {
-  std::cerr << input.file_name << ": error: " << message << '\n';
+  std::cerr << excerpt(input.file_name, 400) << ": error: " << message_text(message) << '\n';
   return exit_failure;
 }
 
@@ -107,6 +107,20 @@ std::string listing_polynomial(const term_polynomial& poly, const format_context
   return text.empty() ? "  0\n" : text;
 }
 
+// The engine's printed text while the approximation evaluates functions
+// (a refused store's "can't allocate ..." among it) is kept off standard
+// output: approximate() says in its own error why a function failed.
+class console_kept_aside {
+ public:
+  console_kept_aside() { console::capture_output(&text_); }
+  console_kept_aside(const console_kept_aside&) = delete;
+  console_kept_aside& operator=(const console_kept_aside&) = delete;
+  ~console_kept_aside() { console::capture_output(nullptr); }
+
+ private:
+  std::string text_;
+};
+
 struct approximated {
   approx::approx_function f;
   function_result shown, numbers;
@@ -131,6 +145,7 @@ int run_approx(const options& opts, approx_input& input) {
     approximated& a = results[k];
     approx::network_graph num, den;
     std::string error;
+    const console_kept_aside aside;
     if (approx::approximate(input.rows[k], opts.approx_eps, opts.band_low_hz, opts.band_high_hz,
                             approx::method::automatic, num, den, a.f, error) != 0)
       return failure(input, "--approx: " + function_label(input.rows[k]) + ": " + error);

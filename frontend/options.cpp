@@ -13,6 +13,7 @@
 #include <set>
 
 #include "frontend/deck.h"
+#include "frontend/spice_lines.h"
 
 namespace frontend {
 
@@ -92,8 +93,12 @@ constexpr option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Messages quote words of the command line, which may hold any byte: each
+// is printed as one printable line of bounded length.
+constexpr std::size_t longest_message = 400;
+
 int usage_error(const std::string& message) {
-  std::cerr << "brantel: " << message << "\nTry 'brantel --help' for more information.\n";
+  std::cerr << "brantel: " << excerpt(message, longest_message) << "\nTry 'brantel --help' for more information.\n";
   return exit_usage;
 }
 
@@ -133,13 +138,10 @@ std::string option_name(int code) {
 }
 
 // An option's value as a message quotes it: cut where it runs long.
-std::string quoted(const std::string& text) {
-  constexpr std::size_t longest = 60;
-  return "'" + (text.size() > longest ? text.substr(0, longest) + "..." : text) + "'";
-}
+std::string quoted(const std::string& text) { return "'" + excerpt(text) + "'"; }
 
 int value_error(const std::string& message) {
-  std::cerr << "brantel: error: " << message << '\n';
+  std::cerr << "brantel: error: " << excerpt(message, longest_message) << '\n';
   return exit_failure;
 }
 
@@ -207,7 +209,7 @@ constexpr format_name format_names[] = {
 int check_operands(int argc, char** argv, options& out) {
   if (out.help || out.version) return exit_ok;
   if (optind >= argc) return usage_error("no FILE given (use - for standard input)");
-  if (optind + 1 < argc) return usage_error(std::string("one FILE only; '") + argv[optind + 1] + "' is one more");
+  if (optind + 1 < argc) return usage_error("one FILE only; " + quoted(argv[optind + 1]) + " is one more");
   out.file = argv[optind];
   if (out.numeric && out.symbolic_given) return usage_error("--numeric and --symbolic exclude each other");
   const bool numeric_output = !out.ac.empty() || !out.plot.empty() || out.poles || out.zeros;
@@ -232,7 +234,7 @@ int check_operands(int argc, char** argv, options& out) {
 
 int parse_options(int argc, char** argv, options& out) {
   opterr = 0;  // the messages below say it our way
-  optind = 1;
+  optind = 0;  // 0, not 1: glibc then also forgets a cluster of short options left half read
   int code = 0;
   int index = 0;
   // An option with a value given twice would keep only the last; -f is a

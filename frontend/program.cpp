@@ -32,12 +32,15 @@ namespace {
 using namespace frontend;
 
 int report(const diagnostic& error) {
-  if (error.where.file.empty())
-    std::cerr << "brantel: error: " << error.message << '\n';
+  // The file's name and the message may quote any byte of the command line
+  // or the deck: both are printed as printable text of bounded length.
+  const std::string file = excerpt(error.where.file, 400), message = message_text(error.message);
+  if (file.empty())
+    std::cerr << "brantel: error: " << message << '\n';
   else if (error.where.line > 0)
-    std::cerr << error.where.file << ':' << error.where.line << ": error: " << error.message << '\n';
+    std::cerr << file << ':' << error.where.line << ": error: " << message << '\n';
   else
-    std::cerr << error.where.file << ": error: " << error.message << '\n';
+    std::cerr << file << ": error: " << message << '\n';
   return exit_failure;
 }
 
@@ -74,11 +77,15 @@ bool node_pair(const std::string& option, const std::string& text, std::string& 
 std::string engine_messages(const std::string& output) {
   std::vector<std::string> lines;
   std::istringstream in(output);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line.rfind("{elapsed time", 0) != 0) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    // The engine ends its lines "\n\r" in places, and its echo holds the
+    // deck's bytes as they were: each line is passed on as printable text.
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (!line.empty() && line.find("{elapsed time") == std::string::npos) lines.push_back(line);
+  }
   std::string text;
   const std::size_t from = lines.size() > 4 ? lines.size() - 4 : 0;
-  for (std::size_t k = from; k < lines.size(); ++k) text += "\n  " + lines[k];
+  for (std::size_t k = from; k < lines.size(); ++k) text += "\n  " + excerpt(lines[k], 200);
   return text;
 }
 
@@ -127,7 +134,7 @@ int run(const options& opts) {
       for (int r = 0; r < 32; ++r) named.push_back(r);
     } else {
       const int r = function_row(name);
-      if (r < 0) return option_error("-f: unknown function '" + name + "' (g21, z11, A, s21, F12, ... or all)");
+      if (r < 0) return option_error("-f: unknown function '" + excerpt(name) + "' (g21, z11, A, s21, F12, ... or all)");
       named.push_back(r);
     }
     for (int r : named)

@@ -53,8 +53,7 @@ std::string lower(const std::string& text) {
   return out;
 }
 
-std::string excerpt(const std::string& text) {
-  constexpr std::size_t shown = 60;
+std::string excerpt(const std::string& text, std::size_t shown) {
   std::size_t cut = text.size();
   if (cut > shown) {
     cut = shown;
@@ -75,6 +74,19 @@ std::string excerpt(const std::string& text) {
   }
   if (cut < text.size()) out += "...";
   return out;
+}
+
+std::string message_text(const std::string& text) {
+  constexpr std::size_t longest_line = 400;
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    out += excerpt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), longest_line);
+    if (end == std::string::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
 }
 
 bool split_logical_lines(const std::string& text, const std::string& file_name, std::string& title,

@@ -44,7 +44,11 @@ std::string lower(const std::string& text);
 // Deck text as a message quotes it: cut to its first 60 characters with
 // "..." after them, control bytes written as \xNN, so that a 10 MB word or
 // a binary file makes a message of one short printable line.
-std::string excerpt(const std::string& text);
+std::string excerpt(const std::string& text, std::size_t shown = 60);
+
+// A whole message as it is printed: each of its lines (a message may
+// continue on indented lines) made printable and bounded as excerpt does.
+std::string message_text(const std::string& text);
 
 // A value word: a number with suffix, "{expression}", or a parameter name.
 bool value_of(const std::string& word, const parameter_view& scope, double& value, std::string& message);

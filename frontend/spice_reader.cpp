@@ -20,10 +20,11 @@
 namespace frontend {
 
 void warn(const location& where, const std::string& message) {
+  const std::string file = excerpt(where.file, 400);
   if (where.line > 0)
-    std::cerr << where.file << ':' << where.line << ": warning: " << message << '\n';
+    std::cerr << file << ':' << where.line << ": warning: " << message_text(message) << '\n';
   else
-    std::cerr << where.file << ": warning: " << message << '\n';
+    std::cerr << file << ": warning: " << message_text(message) << '\n';
 }
 
 namespace {

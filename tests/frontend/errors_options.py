@@ -64,4 +64,8 @@ CASES = [
     ("mutual past a double, --emit-native", OUT + ["--numeric", "--emit-native"],
      "t\nV1 in 0 AC 1\nL1 in 0 1e308\nL2 out 0 1e308\nK1 L1 L2 10\nR1 out 0 1k\n.end\n", 1,
      r"deck\.cir:5: error: K1: the value to substitute"),
+    # Words of the command line are quoted as printable text.
+    ("control byte in an option", ["--bogu\x01s"] + OUT, RC, 2, r"^brantel: unknown option '--bogu\\x01s'$"),
+    ("control bytes in a node", ["--out", "out\x1b[2J,0"], RC, 1,
+     r"^brantel: error: --out: the deck has no node named out\\x1b\[2j$"),
 ]

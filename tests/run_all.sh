@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 packages="cmake g++ make libgtest-dev python3 ngspice maxima clang libclang-rt-14-dev
-  gnuplot-nox libeigen3-dev python3-numpy python3-sympy"
+  gnuplot-nox libeigen3-dev python3-numpy python3-sympy texlive-latex-base"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -225,10 +225,12 @@ namespace {
 void drop_control_blocks(std::vector<logical_line>& lines) {
   std::size_t kept = 0;
   bool inside = false;
+  location opened;  // of the last .control line
   for (logical_line& line : lines) {
     const std::string keyword = keyword_of(line.text);
     if (keyword == ".control") {
       inside = true;
+      opened = line.where;
       warn(line.where, ".control block ignored (commands of a simulator's shell, not a part of the network)");
     }
     if (!inside) {
@@ -237,6 +239,9 @@ void drop_control_blocks(std::vector<logical_line>& lines) {
     }
     if (keyword == ".endc") inside = false;
   }
+  // Without its .endc the block runs to the end: a deck whose elements
+  // vanish there would otherwise fail later with no word of why.
+  if (inside) warn(opened, ".control block has no .endc: every line after it is ignored");
   lines.resize(kept);
 }
 

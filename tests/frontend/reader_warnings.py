@@ -33,6 +33,12 @@ CASES = [
      "ctl\nV1 in 0 AC 1\n.control\nR9 out 0 9\n.model qn NPN\nrun\n.endc\nR1 in out 1\nR2 out 0 3\n.end\n", {},
      re.escape("d.cir:3: warning: .control block ignored (commands of a simulator's shell, not a part of the "
                "network)\n"), 0.75),
+    # Without .endc the block runs to the end of the deck: R9 after it is
+    # not read (with it, g21 would be 9/13), and a second line says why.
+    (".control block without .endc",
+     "ctl\nV1 in 0 AC 1\nR1 in out 1\nR2 out 0 3\n.control\nrun\nR9 out 0 9\n.end\n", {},
+     re.escape("d.cir:5: warning: .control block ignored (commands of a simulator's shell, not a part of the "
+               "network)\nd.cir:5: warning: .control block has no .endc: every line after it is ignored\n"), 0.75),
 ]
 
 

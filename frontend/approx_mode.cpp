@@ -23,7 +23,7 @@ namespace frontend {
 namespace {
 
 int failure(const approx_input& input, const std::string& message) {
-  std::cerr << excerpt(input.file_name, 400) << ": error: " << message_text(message) << '\n';
+  print_error(diagnostic{location{input.file_name, 0}, message});
   return exit_failure;
 }
 

@@ -26,7 +26,11 @@ struct diagnostic {
 };
 
 // Warnings go to standard error as they are met, the first error ends the run.
+// Both print the file's name and the message in their printable form.
 void warn(const location& where, const std::string& message);
+// "FILE:LINE: error: ...", "FILE: error: ..." without a line, or
+// "brantel: error: ..." without a file.
+void print_error(const diagnostic& error);
 
 // One logical line: continuation lines joined, comments removed.
 struct logical_line {

@@ -94,11 +94,9 @@ constexpr option long_options[] = {
 };
 
 // Messages quote words of the command line, which may hold any byte: each
-// is printed as one printable line of bounded length.
-constexpr std::size_t longest_message = 400;
-
+// is printed in its printable form.
 int usage_error(const std::string& message) {
-  std::cerr << "brantel: " << excerpt(message, longest_message) << "\nTry 'brantel --help' for more information.\n";
+  std::cerr << "brantel: " << message_text(message) << "\nTry 'brantel --help' for more information.\n";
   return exit_usage;
 }
 
@@ -141,7 +139,7 @@ std::string option_name(int code) {
 std::string quoted(const std::string& text) { return "'" + excerpt(text) + "'"; }
 
 int value_error(const std::string& message) {
-  std::cerr << "brantel: error: " << excerpt(message, longest_message) << '\n';
+  std::cerr << "brantel: error: " << message_text(message) << '\n';
   return exit_failure;
 }
 

@@ -32,15 +32,7 @@ namespace {
 using namespace frontend;
 
 int report(const diagnostic& error) {
-  // The file's name and the message may quote any byte of the command line
-  // or the deck: both are printed as printable text of bounded length.
-  const std::string file = excerpt(error.where.file, 400), message = message_text(error.message);
-  if (file.empty())
-    std::cerr << "brantel: error: " << message << '\n';
-  else if (error.where.line > 0)
-    std::cerr << file << ':' << error.where.line << ": error: " << message << '\n';
-  else
-    std::cerr << file << ": error: " << message << '\n';
+  print_error(error);
   return exit_failure;
 }
 
@@ -85,7 +77,7 @@ std::string engine_messages(const std::string& output) {
   }
   std::string text;
   const std::size_t from = lines.size() > 4 ? lines.size() - 4 : 0;
-  for (std::size_t k = from; k < lines.size(); ++k) text += "\n  " + excerpt(lines[k], 200);
+  for (std::size_t k = from; k < lines.size(); ++k) text += "\n  " + lines[k];
   return text;
 }
 

@@ -80,8 +80,10 @@ std::string message_text(const std::string& text) {
   constexpr std::size_t longest_line = 400;
   std::string out;
   std::size_t start = 0;
+  // Only a line end that starts an indented continuation line is one; any
+  // other (a quoted word may hold one) is escaped with the rest.
   for (;;) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = text.find("\n  ", start);
     out += excerpt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), longest_line);
     if (end == std::string::npos) return out;
     out += '\n';

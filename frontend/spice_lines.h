@@ -47,7 +47,8 @@ std::string lower(const std::string& text);
 std::string excerpt(const std::string& text, std::size_t shown = 60);
 
 // A whole message as it is printed: each of its lines (a message may
-// continue on indented lines) made printable and bounded as excerpt does.
+// continue on lines indented by two blanks) made printable and bounded as
+// excerpt does; any other line end is written \x0a.
 std::string message_text(const std::string& text);
 
 // A value word: a number with suffix, "{expression}", or a parameter name.

@@ -27,6 +27,16 @@ void warn(const location& where, const std::string& message) {
     std::cerr << file << ": warning: " << message_text(message) << '\n';
 }
 
+void print_error(const diagnostic& error) {
+  const std::string file = excerpt(error.where.file, 400), message = message_text(error.message);
+  if (file.empty())
+    std::cerr << "brantel: error: " << message << '\n';
+  else if (error.where.line > 0)
+    std::cerr << file << ':' << error.where.line << ": error: " << message << '\n';
+  else
+    std::cerr << file << ": error: " << message << '\n';
+}
+
 namespace {
 
 // Control lines that ask for an analysis or an output of a simulator: the

@@ -68,4 +68,5 @@ CASES = [
     ("control byte in an option", ["--bogu\x01s"] + OUT, RC, 2, r"^brantel: unknown option '--bogu\\x01s'$"),
     ("control bytes in a node", ["--out", "out\x1b[2J,0"], RC, 1,
      r"^brantel: error: --out: the deck has no node named out\\x1b\[2j$"),
+    ("line end in a node", ["--out", "a\nb,0"], RC, 1, r"^brantel: error: --out: the deck has no node named a\\x0ab$"),
 ]
